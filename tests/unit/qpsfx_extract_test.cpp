@@ -64,11 +64,11 @@ TEST_F(QpsfxTest, ListPrintsTheStubsListAndReportsBadFiles) {
   run = Qpsfx("list '" + (dir / "damaged.exe") + "'");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "a.txt\n");
-  EXPECT_EQ(run.err, "warning: Cannot read archive header\n");
+  EXPECT_EQ(run.err, "qpsfx: warning: Cannot read archive header\n");
 
   run = Qpsfx("list '" + (dir / "missing.exe") + "'");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "error: Cannot open file " + (dir / "missing.exe") + "\n");
+  EXPECT_EQ(run.err, "qpsfx: error: Cannot open file " + (dir / "missing.exe") + "\n");
 }
 
 TEST_F(QpsfxTest, ExtractWritesEveryEntryOrTheNamedOnes) {
@@ -90,7 +90,7 @@ TEST_F(QpsfxTest, ExtractWritesEveryEntryOrTheNamedOnes) {
 
   run = Qpsfx("extract " + sfx + " -d '" + only + "' nothing.txt");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "qpsfx: no entry named nothing.txt\n");
+  EXPECT_EQ(run.err, "qpsfx: error: no entry named nothing.txt\n");
   EXPECT_EQ(Qpsfx("extract " + sfx + " --overwrite --skip-existing").status, 2);
   EXPECT_EQ(Qpsfx("extract '" + (dir / "missing.exe") + "'").status, 2);
 }
@@ -102,10 +102,10 @@ TEST_F(QpsfxTest, ExtractFailuresExitOneWithTheStubsMessages) {
   Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "'");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "warning: Invalid filename ../up.txt\n"
-            "error: Couldn't get extracted the selected files.\n"
-            "qpsfx: not extracted: ../up.txt\n"
-            "qpsfx: not extracted: bad.txt\n");
+            "qpsfx: warning: Invalid filename ../up.txt\n"
+            "qpsfx: error: Couldn't get extracted the selected files.\n"
+            "qpsfx: error: not extracted: ../up.txt\n"
+            "qpsfx: error: not extracted: bad.txt\n");
   EXPECT_EQ(ReadBytes(out + "/good.txt"), "g");
   EXPECT_FALSE(FileExists(dir / "up.txt"));
 }
@@ -146,7 +146,7 @@ TEST_F(QpsfxTest, PasswordFromTheOptionOrAnEmptyAnswerWithoutTerminal) {
     std::string other = dir / "other";
     run = Qpsfx("extract " + sfx + " -d '" + other + "' " + option);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "qpsfx: not extracted: locked.txt\n");
+    EXPECT_EQ(run.err, "qpsfx: error: not extracted: locked.txt\n");
     EXPECT_FALSE(FileExists(other + "/locked.txt"));
   }
 }

@@ -27,6 +27,7 @@
 #include "tools/qpsfx/entry_names.h"
 #include "tools/qpsfx/sfx_writer.h"
 #include "tools/qpsfx/stub_image.h"
+#include "tools/qpsfx/voice.h"
 #include "tools/qpsfx/zip_crypt.h"
 #include "tools/qpsfx/zip_format.h"
 
@@ -179,10 +180,8 @@ void CheckNames(const std::vector<Source>& sources) {
   std::map<std::string, const Source*> folders;  // every folder above an entry
   std::map<std::string, const Source*> foldedFolders;
   auto warn = [](const Source& one, const Source& other) {
-    fprintf(stderr,
-            "qpsfx create: warning: %s and %s are the same on Windows, where only one of them "
-            "can be extracted\n",
-            one.name.c_str(), other.name.c_str());
+    PrintWarning(one.name + " and " + other.name +
+                 " are the same on Windows, where only one of them can be extracted");
   };
   for (const Source& source : sources) {
     std::string name =
@@ -431,7 +430,7 @@ int RunCreate(const CreateOptions& options) {
   for (const Source& source : sources) inputBytes += source.size;
   HeaderRandom random = options.hasSeed ? HeaderRandom(options.seed) : HeaderRandom();
   SfxWriter writer;
-  if (!writer.Open(output, block, error)) Refuse(error, kExitFailed);
+  if (!writer.Open(output, block, error, options.output)) Refuse(error, kExitFailed);
   Progress progress(!options.quiet, sources.size(), inputBytes);
 
   // Entries are packed on several threads and written in their fixed order; the
@@ -492,6 +491,8 @@ int RunCreate(const CreateOptions& options) {
   return kExitOk;
 }
 
+}  // namespace
+
 void AddCreate(CLI::App& app) {
   auto options = std::make_shared<CreateOptions>();
   CLI::App* create = app.add_subcommand(
@@ -534,12 +535,8 @@ void AddCreate(CLI::App& app) {
     try {
       SetExitCode(RunCreate(*options));
     } catch (const Refusal& refusal) {
-      fprintf(stderr, "qpsfx create: %s\n", refusal.message.c_str());
+      PrintError(refusal.message);
       SetExitCode(refusal.code);
     }
   });
 }
-
-CommandRegistration registration(AddCreate);
-
-}  // namespace

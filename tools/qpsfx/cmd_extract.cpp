@@ -17,6 +17,7 @@
 #include "startup/launch.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/console_ui.h"
+#include "tools/qpsfx/voice.h"
 #include "tools/qpsfx/walk_session.h"
 
 namespace {
@@ -57,7 +58,7 @@ bool SelectNamed(DialogLists& dialog, const std::vector<std::string>& names) {
       }
     }
     if (!found) {
-      fprintf(stderr, "qpsfx: no entry named %s\n", name.c_str());
+      PrintError("no entry named " + name);
       allFound = false;
     }
   }
@@ -75,7 +76,9 @@ void PrintRunCommand() {
 int RunExtract(const ExtractOptions& options) {
   std::string folder = AbsoluteFolder(options.folder);
   if (folder.size() > 255) {
-    fprintf(stderr, "qpsfx: the folder %s is longer than 255 characters\n", folder.c_str());
+    PrintError("the folder " + folder +
+               " is longer than 255 characters, more than the stub's "
+               "target folder holds");
     return kExitBadInput;
   }
   if (!OpenSfxFile(options.file)) return kExitBadInput;
@@ -101,13 +104,15 @@ int RunExtract(const ExtractOptions& options) {
 
   WalkArchive(&dialog, 301, false);
   for (const std::string& name : SelectedNames(dialog)) {
-    fprintf(stderr, "qpsfx: not extracted: %s\n", name.c_str());
+    PrintError("not extracted: " + name);
   }
   bool complete = allExtracted;
   if (complete && sfxConfig.hasRunCommand) PrintRunCommand();
   CloseSfxFile();
   return complete ? kExitOk : kExitFailed;
 }
+
+}  // namespace
 
 void AddExtract(CLI::App& app) {
   auto options = std::make_shared<ExtractOptions>();
@@ -129,7 +134,3 @@ void AddExtract(CLI::App& app) {
   AddPasswordOption(extract);
   extract->callback([options] { SetExitCode(RunExtract(*options)); });
 }
-
-CommandRegistration registration(AddExtract);
-
-}  // namespace

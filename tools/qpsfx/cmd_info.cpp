@@ -7,30 +7,44 @@
 
 #include "archive/cursor.h"
 #include "platform/files.h"
-#include "platform/posix/posix_host.h"
 #include "startup/config_block.h"
 #include "startup/startup.h"
 #include "tools/qpsfx/commands.h"
+#include "tools/qpsfx/walk_session.h"
 
 namespace {
 
-void PrintText(const char* label, bool present, const char* text) {
-  printf("  %-22s %s\"%s\"\n", label, present ? "" : "(none) ", text);
+void PrintField(const char* label, const std::string& value) {
+  printf("  %-18s %s\n", label, value.c_str());
+}
+
+std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
+
+// The run command as the launch splits it: the program, then after the first
+// '|' the parameters.
+std::string RunCommandParts() {
+  std::string command = runCommand;
+  size_t bar = command.find('|');
+  if (bar == std::string::npos) return "program \"" + command + "\", no parameters";
+  return "program \"" + command.substr(0, bar) + "\", parameters \"" + command.substr(bar + 1) +
+         "\"";
 }
 
 void PrintConfig() {
   if (archiveBase == kStubSize) {
-    printf("configuration block: none\n");
+    printf("configuration block: none (the dialog's defaults)\n");
   } else {
     printf("configuration block:\n");
-    PrintText("intro text", sfxConfig.hasIntroText, introText);
-    PrintText("default folder", sfxConfig.hasDefaultFolder, defaultFolder);
-    PrintText("run command", sfxConfig.hasRunCommand, runCommand);
+    PrintField("intro text", sfxConfig.hasIntroText ? Quoted(introText) : "none");
+    PrintField("default folder",
+               sfxConfig.hasDefaultFolder ? Quoted(defaultFolder) : "none (the current folder)");
+    PrintField("run command", sfxConfig.hasRunCommand ? RunCommandParts() : "none");
   }
-  printf("  %-22s %s\n", "fileListEnabled", sfxConfig.fileListEnabled ? "true" : "false");
-  printf("  %-22s %s\n", "hideOverwriteOption", sfxConfig.hideOverwriteOption ? "true" : "false");
-  printf("  %-22s %d\n", "overwriteControlId", sfxConfig.overwriteControlId);
-  printf("  %-22s %d\n", "overwriteChecked", sfxConfig.overwriteChecked);
+  PrintField("file list button", sfxConfig.fileListEnabled ? "shown" : "hidden");
+  PrintField("overwrite box", std::string(sfxConfig.hideOverwriteOption ? "hidden" : "shown") +
+                                  ", " + (sfxConfig.overwriteChecked ? "checked" : "unchecked") +
+                                  (sfxConfig.overwriteChecked ? " (existing files are overwritten)"
+                                                              : " (existing files are skipped)"));
   printf("archiveBase: 0x%X\n", static_cast<unsigned>(archiveBase));
 }
 
@@ -56,16 +70,14 @@ void PrintEntries() {
 }
 
 int RunInfo(const std::string& file) {
-  SetProgramPath(file);
-  if (!StartUp()) {
-    ShutDown();
-    return kExitBadInput;
-  }
+  if (!OpenSfxFile(file)) return kExitBadInput;
   PrintConfig();
   PrintEntries();
-  ShutDown();
+  CloseSfxFile();
   return kExitOk;
 }
+
+}  // namespace
 
 void AddInfo(CLI::App& app) {
   auto file = std::make_shared<std::string>();
@@ -76,7 +88,3 @@ void AddInfo(CLI::App& app) {
   info->add_option("FILE", *file, "the SFX file")->required();
   info->callback([file] { SetExitCode(RunInfo(*file)); });
 }
-
-CommandRegistration registration(AddInfo);
-
-}  // namespace

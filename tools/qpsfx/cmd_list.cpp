@@ -19,6 +19,8 @@ int RunList(const std::string& file) {
   return consoleUi.errors + consoleUi.warnings == 0 ? kExitOk : kExitFailed;
 }
 
+}  // namespace
+
 void AddList(CLI::App& app) {
   auto file = std::make_shared<std::string>();
   CLI::App* list = app.add_subcommand(
@@ -29,7 +31,3 @@ void AddList(CLI::App& app) {
   list->add_option("FILE", *file, "the SFX file")->required();
   list->callback([file] { SetExitCode(RunList(*file)); });
 }
-
-CommandRegistration registration(AddList);
-
-}  // namespace

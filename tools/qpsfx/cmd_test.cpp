@@ -12,6 +12,7 @@
 #include "platform/entry_list.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/console_ui.h"
+#include "tools/qpsfx/voice.h"
 #include "tools/qpsfx/walk_session.h"
 
 namespace {
@@ -46,7 +47,7 @@ int RunTest(const TestOptions& options) {
   const char* root = getenv("TMPDIR");
   std::string folder = std::string(root && *root ? root : "/tmp") + "/qpsfx-test-XXXXXX";
   if (!mkdtemp(&folder[0])) {
-    perror("qpsfx: temporary folder");
+    PrintError("cannot make a temporary folder: " + SystemReason());
     return kExitBadInput;
   }
   if (folder.size() > 255 || !OpenSfxFile(options.file)) {
@@ -78,15 +79,17 @@ int RunTest(const TestOptions& options) {
   for (const ShownMessage& message : consoleUi.shown) {
     if (message.text.rfind("Couldn't", 0) == 0 || message.text == "Unknown compression type" ||
         message.text.rfind("Invalid filename", 0) == 0 || message.text.rfind("Error", 0) == 0) {
-      fprintf(stderr, "error: %s\n", message.text.c_str());
+      PrintError(message.text);
     }
   }
-  if (dialog.list301.names.empty()) fprintf(stderr, "error: no entries\n");
+  if (dialog.list301.names.empty()) PrintError("no entries");
   CloseSfxFile();
   std::string remove = "rm -rf '" + folder + "'";
-  if (system(remove.c_str()) != 0) fprintf(stderr, "qpsfx: cannot remove %s\n", folder.c_str());
+  if (system(remove.c_str()) != 0) PrintError("cannot remove " + folder);
   return allGood ? kExitOk : kExitFailed;
 }
+
+}  // namespace
 
 void AddTest(CLI::App& app) {
   auto options = std::make_shared<TestOptions>();
@@ -98,7 +101,3 @@ void AddTest(CLI::App& app) {
   AddPasswordOption(test);
   test->callback([options] { SetExitCode(RunTest(*options)); });
 }
-
-CommandRegistration registration(AddTest);
-
-}  // namespace

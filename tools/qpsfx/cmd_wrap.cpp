@@ -19,6 +19,7 @@
 #include "tools/qpsfx/config_options.h"
 #include "tools/qpsfx/entry_names.h"
 #include "tools/qpsfx/sfx_writer.h"
+#include "tools/qpsfx/voice.h"
 #include "tools/qpsfx/zip_format.h"
 #include "tools/qpsfx/zip_reader.h"
 
@@ -153,10 +154,8 @@ int RunWrap(const WrapOptions& options) {
     CheckCentralEntry(entry);
     locals.push_back(LocateEntry(bytes, directory, entry));
     if (entry.name.size() > kMaxEntryNameLength && !options.quiet) {
-      fprintf(stderr,
-              "qpsfx wrap: warning: entry %s: its name is %zu bytes long; below a deep folder "
-              "Windows may refuse it\n",
-              entry.name.c_str(), entry.name.size());
+      PrintWarning("entry " + entry.name + ": its name is " + std::to_string(entry.name.size()) +
+                   " bytes long; below a deep folder Windows may refuse it");
     }
   }
   // The stub meets the entries in the order of their local headers.
@@ -174,7 +173,7 @@ int RunWrap(const WrapOptions& options) {
 
   SfxWriter writer;
   if (!writer.Open(options.output, block, error)) {
-    fprintf(stderr, "qpsfx wrap: %s\n", error.c_str());
+    PrintError(error);
     return kExitFailed;
   }
   int streamed = 0;
@@ -194,7 +193,7 @@ int RunWrap(const WrapOptions& options) {
     if (!writer.Write(header, error) ||
         !writer.Write(bytes.data() + local->dataAt, entry.compressedSize, error) ||
         !writer.Write(descriptor, error)) {
-      fprintf(stderr, "qpsfx wrap: %s\n", error.c_str());
+      PrintError(error);
       return writer.LimitReached() ? kExitBadInput : kExitFailed;
     }
   }
@@ -204,7 +203,7 @@ int RunWrap(const WrapOptions& options) {
     writer.AddCentralRecord(record);
   }
   if (!writer.Finish(directory.comment, error)) {
-    fprintf(stderr, "qpsfx wrap: %s\n", error.c_str());
+    PrintError(error);
     return writer.LimitReached() ? kExitBadInput : kExitFailed;
   }
   if (!options.quiet) {
@@ -215,6 +214,8 @@ int RunWrap(const WrapOptions& options) {
   }
   return kExitOk;
 }
+
+}  // namespace
 
 void AddWrap(CLI::App& app) {
   auto options = std::make_shared<WrapOptions>();
@@ -231,12 +232,8 @@ void AddWrap(CLI::App& app) {
     try {
       SetExitCode(RunWrap(*options));
     } catch (const WrapRefusal& refusal) {
-      fprintf(stderr, "qpsfx wrap: %s\n", refusal.message.c_str());
+      PrintError(refusal.message);
       SetExitCode(kExitBadInput);
     }
   });
 }
-
-CommandRegistration registration(AddWrap);
-
-}  // namespace

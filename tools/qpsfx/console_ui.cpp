@@ -10,23 +10,27 @@
 #include "platform/messages.h"
 #include "platform/password.h"
 #include "platform/system.h"
+#include "tools/qpsfx/voice.h"
 
 ConsoleUi consoleUi;
 
 void ShowMessage(const char* text, uint32_t icon) {
   consoleUi.shown.push_back({text, icon});
-  const char* severity = "info";
   if (icon == kIconError) {
-    severity = "error";
     ++consoleUi.errors;
   } else if (icon == kIconWarning) {
-    severity = "warning";
     ++consoleUi.warnings;
   } else if (consoleUi.quiet) {
     return;
   }
   if (consoleUi.muted) return;
-  fprintf(stderr, "%s: %s\n", severity, text);
+  if (icon == kIconError) {
+    PrintError(text);
+  } else if (icon == kIconWarning) {
+    PrintWarning(text);
+  } else {
+    printf("%s\n", text);
+  }
 }
 
 void PumpOneMessage() {}

@@ -16,7 +16,9 @@ class SfxWriter {
   SfxWriter(const SfxWriter&) = delete;
   SfxWriter& operator=(const SfxWriter&) = delete;
 
-  bool Open(const std::string& path, const std::string& block, std::string& error);
+  // Messages name shownPath when given (the path as the user wrote it), else path.
+  bool Open(const std::string& path, const std::string& block, std::string& error,
+            const std::string& shownPath = std::string());
   // The file offset of the next byte written.
   uint64_t Offset() const { return offset_; }
   // False when the bytes would take the file past 2 GiB or cannot be written.
@@ -37,6 +39,7 @@ class SfxWriter {
  private:
   FILE* file_ = nullptr;
   std::string path_;
+  std::string shownPath_;
   std::string tempPath_;
   uint64_t offset_ = 0;
   std::string central_;

@@ -1,12 +1,20 @@
 #include "tools/qpsfx/walk_session.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 
 #include "archive/walk.h"
 #include "startup/startup.h"
 #include "tools/qpsfx/console_ui.h"
+#include "tools/qpsfx/stub_check.h"
+#include "tools/qpsfx/voice.h"
 
 bool OpenSfxFile(const std::string& file) {
+  if (access(file.c_str(), R_OK) == 0 && !StartsWithStub(file)) {
+    PrintError(file + " is not an SFX file (no stub at its start)");
+    return false;
+  }
   SetProgramPath(file);
   if (StartUp()) return true;
   ShutDown();
