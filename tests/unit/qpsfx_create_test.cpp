@@ -220,9 +220,10 @@ TEST(Create, WritesTheConfigurationBlockTheOptionsAskFor) {
                          Quote(dir.path) + " f.txt");
   ASSERT_EQ(made.status, 0) << made.output;
   RunResult info = Shell(Qpsfx() + " info " + Quote(dir / "o.exe"));
-  EXPECT_NE(info.output.find("intro text             \"Hi\""), std::string::npos) << info.output;
-  EXPECT_NE(info.output.find("run command            \"x.exe|##\""), std::string::npos);
-  EXPECT_NE(info.output.find("fileListEnabled        false"), std::string::npos);
+  EXPECT_NE(info.output.find("intro text         \"Hi\""), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("run command        program \"x.exe\", parameters \"##\""),
+            std::string::npos);
+  EXPECT_NE(info.output.find("file list button   hidden"), std::string::npos);
   EXPECT_NE(info.output.find("archiveBase: 0x7D00"), std::string::npos);
 
   made = Shell(Qpsfx() + " create -q --no-block -o " + Quote(dir / "o.exe") + " -C " +

@@ -77,7 +77,8 @@ TEST_F(QpsfxTest, ExtractWritesEveryEntryOrTheNamedOnes) {
                              Entry("bin/tool.bin", RandomBytes(3000, 8)), Entry("x.txt", "x")});
   Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "'");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "info: All files have been extracted successful.\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "All files have been extracted successful.\n");
   EXPECT_EQ(ReadBytes(out + "/docs/readme.txt"), text);
   EXPECT_EQ(ReadBytes(out + "/bin/tool.bin"), RandomBytes(3000, 8));
 
@@ -90,7 +91,7 @@ TEST_F(QpsfxTest, ExtractWritesEveryEntryOrTheNamedOnes) {
 
   run = Qpsfx("extract " + sfx + " -d '" + only + "' nothing.txt");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "qpsfx: error: no entry named nothing.txt\n");
+  EXPECT_EQ(run.err, "qpsfx: error: no entry matches nothing.txt\n");
   EXPECT_EQ(Qpsfx("extract " + sfx + " --overwrite --skip-existing").status, 2);
   EXPECT_EQ(Qpsfx("extract '" + (dir / "missing.exe") + "'").status, 2);
 }
@@ -156,7 +157,8 @@ TEST_F(QpsfxTest, RunCommandIsPrintedOnlyAfterACompleteExtraction) {
   std::string sfx = MakeSfx({Entry("setup.exe", "MZ")}, block);
   Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "/'");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "run command: \"" + out + "\\setup.exe\" parameters \"/S " + out + "\\\"\n");
+  EXPECT_EQ(run.out, "All files have been extracted successful.\nthe SFX file would start: \"" +
+                         out + "\\setup.exe\" with parameters \"/S " + out + "\\\"\n");
 
   ZipEntrySpec bad = Entry("setup.exe", "MZ");
   bad.crc = 1;

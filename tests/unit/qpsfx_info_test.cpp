@@ -63,13 +63,11 @@ TEST_F(QpsfxInfoTest, FileWithBlockAndEntries) {
            0x7D00 + zip.headerOffsets[2], 15u, 3u, ZipCrc("abc"));
   const std::vector<std::string> expected = {
       "configuration block:",
-      "  intro text             \"Welcome\"",
-      "  default folder         \"##\"",
-      "  run command            \"##setup.exe|/q\"",
-      "  fileListEnabled        false",
-      "  hideOverwriteOption    true",
-      "  overwriteControlId     501",
-      "  overwriteChecked       1",
+      "  intro text         \"Welcome\"",
+      "  default folder     \"##\"",
+      "  run command        program \"##setup.exe\", parameters \"/q\"",
+      "  file list button   hidden",
+      "  overwrite box      hidden, checked (existing files are overwritten)",
       "archiveBase: 0x7D00",
       "header     method flags  compressed       size crc32     name",
       line1,
@@ -82,7 +80,7 @@ TEST_F(QpsfxInfoTest, FileWithBlockAndEntries) {
   for (size_t i = 0; i < lines.size(); ++i) {
     // "##" as default folder is the temporary folder; the rest is exact.
     if (i == 2) {
-      EXPECT_EQ(lines[i].rfind("  default folder         \"/", 0), 0u) << lines[i];
+      EXPECT_EQ(lines[i].rfind("  default folder     \"/", 0), 0u) << lines[i];
       continue;
     }
     EXPECT_EQ(lines[i], expected[i]);
@@ -96,9 +94,10 @@ TEST_F(QpsfxInfoTest, FileWithoutBlock) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> lines = Lines(run.out);
   const std::vector<std::string> head = {
-      "configuration block: none",      "  fileListEnabled        true",
-      "  hideOverwriteOption    false", "  overwriteControlId     501",
-      "  overwriteChecked       1",     "archiveBase: 0x7C00",
+      "configuration block: none (the dialog's defaults)",
+      "  file list button   shown",
+      "  overwrite box      shown, checked (existing files are overwritten)",
+      "archiveBase: 0x7C00",
   };
   ASSERT_GE(lines.size(), head.size() + 3) << run.out;
   for (size_t i = 0; i < head.size(); ++i) EXPECT_EQ(lines[i], head[i]);
@@ -116,7 +115,7 @@ TEST_F(QpsfxInfoTest, MissingFile) {
   std::string path = dir / "no such file.exe";
   Outcome run = Qpsfx("info '" + path + "'");
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.err.find("Cannot open file " + path), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("qpsfx: error: Cannot open file " + path), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
 }
 

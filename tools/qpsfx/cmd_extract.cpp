@@ -27,7 +27,7 @@ struct ExtractOptions {
   std::string folder;
   bool overwrite = false;
   bool skipExisting = false;
-  std::vector<std::string> names;
+  EntrySelection selection;
 };
 
 // DIR as an absolute path without trailing '/', so that names are written below
@@ -44,33 +44,46 @@ std::string AbsoluteFolder(const std::string& folder) {
   return path;
 }
 
-// Selects every item named by one of names (letter case aside, as the stub's list
-// finds names); false, after saying so, when a name matches no item.
-bool SelectNamed(DialogLists& dialog, const std::vector<std::string>& names) {
-  EntryList list = GetEntryList(&dialog, 301);
-  bool allFound = true;
-  for (const std::string& name : names) {
-    bool found = false;
-    for (size_t i = 0; i < dialog.list301.names.size(); ++i) {
-      if (strcasecmp(dialog.list301.names[i].c_str(), name.c_str()) == 0) {
-        ListSetSel(list, true, static_cast<int32_t>(i));
-        found = true;
-      }
-    }
-    if (!found) {
-      PrintError("no entry named " + name);
-      allFound = false;
-    }
+std::string WithSlashes(std::string path) {
+  for (char& c : path) {
+    if (c == '\\') c = '/';
   }
-  return allFound;
+  return path;
 }
 
-void PrintRunCommand() {
+// True when program lies below the target folder but is none of the names that
+// this run extracted: the stub would start it all the same, and fail.
+bool StartsAFileNotExtracted(const std::string& program, const std::vector<std::string>& done) {
+  std::string below = WithSlashes(targetFolder);
+  if (below.empty() || below.back() != '/') below += '/';
+  std::string path = WithSlashes(program);
+  if (path.compare(0, below.size(), below) != 0) return false;
+  std::string name = path.substr(below.size());
+  for (const std::string& extracted : done) {
+    if (strcasecmp(extracted.c_str(), name.c_str()) == 0) return false;
+  }
+  return true;
+}
+
+// What the stub would start after this extraction; qpsfx never starts it.
+void PrintRunCommand(const std::vector<std::string>& done) {
   char* program = ExpandCommandPart(1);
   char* parameters = ExpandCommandPart(2);
-  printf("run command: \"%s\" parameters \"%s\"\n", program, parameters);
+  printf("the SFX file would start: \"%s\"", program);
+  if (parameters[0]) printf(" with parameters \"%s\"", parameters);
+  if (StartsAFileNotExtracted(program, done)) printf(" (not among the extracted files)");
+  printf("\n");
   ReleaseMemory(parameters);
   ReleaseMemory(program);
+}
+
+// Names of the items that are selected in before but no longer in after.
+std::vector<std::string> ExtractedNames(const std::vector<bool>& before, const DialogLists& after) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i] && !after.list301.selected[i]) names.push_back(after.list301.names[i]);
+  }
+  return names;
 }
 
 int RunExtract(const ExtractOptions& options) {
@@ -88,12 +101,11 @@ int RunExtract(const ExtractOptions& options) {
   consoleUi.muted = true;
   ListEntries(dialog);
   consoleUi.muted = false;
-  if (options.names.empty()) {
-    ListSetSel(GetEntryList(&dialog, 301), true, -1);
-  } else if (!SelectNamed(dialog, options.names)) {
+  if (!SelectEntries(dialog, options.selection)) {
     CloseSfxFile();
     return kExitBadInput;
   }
+  std::vector<bool> selectedBefore = dialog.list301.selected;
 
   folder.copy(targetFolder, folder.size());
   targetFolder[folder.size()] = 0;
@@ -102,12 +114,18 @@ int RunExtract(const ExtractOptions& options) {
   if (options.overwrite) skipExisting = 0;
   if (options.skipExisting) skipExisting = 1;
 
+  StartProgress(options.file);
   WalkArchive(&dialog, 301, false);
+  EndProgress();
+  std::vector<std::string> done = ExtractedNames(selectedBefore, dialog);
+  if (consoleUi.verbose) {
+    for (const std::string& name : done) printf("extracted %s\n", name.c_str());
+  }
   for (const std::string& name : SelectedNames(dialog)) {
     PrintError("not extracted: " + name);
   }
   bool complete = allExtracted;
-  if (complete && sfxConfig.hasRunCommand) PrintRunCommand();
+  if (complete && sfxConfig.hasRunCommand) PrintRunCommand(done);
   CloseSfxFile();
   return complete ? kExitOk : kExitFailed;
 }
@@ -118,12 +136,18 @@ void AddExtract(CLI::App& app) {
   auto options = std::make_shared<ExtractOptions>();
   CLI::App* extract = app.add_subcommand(
       "extract",
-      "Extract an SFX file as the stub does when Extract is pressed: every entry, or the named "
-      "ones, below DIR, with the stub's messages on stderr. Exit 0 when every selected entry was "
-      "extracted, 1 when some failed, 2 when the file cannot be read. The run command is never "
-      "started; it is printed as the stub would start it.");
+      "Extract an SFX file as the stub does when Extract is pressed. Every entry, or those the "
+      "PATTERNs select, is written below DIR, with the stub's messages on stderr. Exit 0 when "
+      "every selected entry was extracted, 1 when some failed, 2 when the file cannot be read "
+      "or the arguments are wrong. The run command is never started; qpsfx says what the SFX "
+      "file would start.");
+  extract->footer(
+      "Examples:\n"
+      "  qpsfx extract -d out setup.exe\n"
+      "  qpsfx extract -d out setup.exe 'docs/*' -x '*.bak'\n"
+      "  qpsfx extract --password-file pw.txt -d out setup.exe");
   extract->add_option("FILE", options->file, "the SFX file")->required();
-  extract->add_option("NAME", options->names, "entries to extract (default: all)");
+  AddSelectionOptions(extract, options->selection);
   extract->add_option("-d,--directory", options->folder,
                       "the target folder (default: the current directory)");
   CLI::Option* overwrite =
@@ -131,6 +155,7 @@ void AddExtract(CLI::App& app) {
   CLI::Option* skip = extract->add_flag("--skip-existing", options->skipExisting,
                                         "leave existing files as they are");
   overwrite->excludes(skip);
-  AddPasswordOption(extract);
+  AddPasswordOptions(extract);
+  AddVerbosityOptions(extract);
   extract->callback([options] { SetExitCode(RunExtract(*options)); });
 }

@@ -10,6 +10,7 @@
 #include "startup/config_block.h"
 #include "startup/startup.h"
 #include "tools/qpsfx/commands.h"
+#include "tools/qpsfx/console_ui.h"
 #include "tools/qpsfx/walk_session.h"
 
 namespace {
@@ -51,28 +52,19 @@ void PrintConfig() {
 void PrintEntries() {
   printf("%-10s %-6s %-6s %10s %10s %-8s  %s\n", "header", "method", "flags", "compressed", "size",
          "crc32", "name");
-  SetLocalHeaderSignature();
-  SeekArchive(archiveBase, 0);
-  int entries = 0;
-  while (ReadLocalHeader()) {
-    int32_t entryPos = archivePos;
-    std::vector<char> name(localHeader.nameLength);
-    int32_t got = ReadFromFile(archiveHandle, name.data(), localHeader.nameLength);
-    name.resize(static_cast<size_t>(got));
-    printf("0x%08X %-6u 0x%04X %10u %10u %08X  %s\n", static_cast<unsigned>(entryPos),
-           localHeader.method, localHeader.flags, localHeader.compressedSize,
-           localHeader.uncompressedSize, localHeader.crc32,
-           std::string(name.begin(), name.end()).c_str());
-    ++entries;
-    SeekArchive(NextHeaderPosition(entryPos), 0);
+  std::vector<HeaderRecord> records = ReadHeaderRecords();
+  for (const HeaderRecord& r : records) {
+    printf("0x%08X %-6u 0x%04X %10u %10u %08X  %s\n", static_cast<unsigned>(r.position), r.method,
+           r.flags, r.compressedSize, r.size, r.crc32, r.name.c_str());
   }
-  printf("%d entries\n", entries);
+  printf("%zu entries\n", records.size());
 }
 
 int RunInfo(const std::string& file) {
   if (!OpenSfxFile(file)) return kExitBadInput;
   PrintConfig();
-  PrintEntries();
+  // -q: the block alone.
+  if (!consoleUi.quiet) PrintEntries();
   CloseSfxFile();
   return kExitOk;
 }
@@ -83,8 +75,11 @@ void AddInfo(CLI::App& app) {
   auto file = std::make_shared<std::string>();
   CLI::App* info = app.add_subcommand(
       "info",
-      "Show the configuration block of an SFX file, where its archive starts, and every local "
-      "header the stub's forward walk finds (position, method, flags, sizes, CRC-32, name).");
+      "Show what an SFX file holds. Its configuration block as stored, where its archive "
+      "starts, and every local header the stub's forward walk finds (position, method, "
+      "flags, sizes, CRC-32, name).");
+  info->footer("Example:\n  qpsfx info setup.exe");
   info->add_option("FILE", *file, "the SFX file")->required();
+  AddVerbosityOptions(info);
   info->callback([file] { SetExitCode(RunInfo(*file)); });
 }

@@ -19,6 +19,7 @@ namespace {
 
 struct TestOptions {
   std::string file;
+  EntrySelection selection;
 };
 
 std::string WindowsPath(std::string path) {
@@ -58,20 +59,32 @@ int RunTest(const TestOptions& options) {
 
   DialogLists dialog;
   ListEntries(dialog);
-  ListSetSel(GetEntryList(&dialog, 301), true, -1);
+  consoleUi.muted = false;
+  if (!SelectEntries(dialog, options.selection)) {
+    CloseSfxFile();
+    rmdir(folder.c_str());
+    return kExitBadInput;
+  }
+  std::vector<bool> selectedBefore = dialog.list301.selected;
+  consoleUi.muted = true;
   folder.copy(targetFolder, folder.size());
   targetFolder[folder.size()] = 0;
   skipExisting = 0;
   consoleUi.shown.clear();
+  consoleUi.muted = false;
+  StartProgress(options.file);
+  consoleUi.muted = true;
   WalkArchive(&dialog, 301, false);
+  EndProgress();
 
   bool allGood = allExtracted;
   for (size_t i = 0; i < dialog.list301.names.size(); ++i) {
     const std::string& name = dialog.list301.names[i];
+    if (!selectedBefore[i]) continue;
     if (dialog.list301.selected[i]) {
       printf("FAILED  %s: %s\n", name.c_str(), FailureOf(name, folder).c_str());
       allGood = false;
-    } else {
+    } else if (!consoleUi.quiet) {
       printf("OK      %s\n", name.c_str());
     }
   }
@@ -95,9 +108,16 @@ void AddTest(CLI::App& app) {
   auto options = std::make_shared<TestOptions>();
   CLI::App* test = app.add_subcommand(
       "test",
-      "Decode every entry of an SFX file and check its CRC-32 with the stub's own core, leaving "
-      "no files behind; one line per entry (OK or the failure). Exit 0 only when all are good.");
+      "Test an SFX file: decode every entry (or those the PATTERNs select) and check its CRC-32 "
+      "with the stub's own core, leaving no files behind. One line per entry, OK or the "
+      "failure (-q: failures only). Exit 0 only when all are good.");
   test->add_option("FILE", options->file, "the SFX file")->required();
-  AddPasswordOption(test);
+  AddSelectionOptions(test, options->selection);
+  AddPasswordOptions(test);
+  AddVerbosityOptions(test);
+  test->footer(
+      "Examples:\n"
+      "  qpsfx test setup.exe\n"
+      "  qpsfx test -q --password-file pw.txt setup.exe 'bin/*'");
   test->callback([options] { SetExitCode(RunTest(*options)); });
 }

@@ -29,6 +29,7 @@ struct WrapOptions {
   std::string output;
   std::string input;
   bool quiet = false;
+  bool verbose = false;
   ConfigOptions config;
 };
 
@@ -138,6 +139,8 @@ int RunWrap(const WrapOptions& options) {
   std::string block;
   std::string error;
   if (!MakeConfigBlock(options.config, block, error)) throw WrapRefusal{error};
+  std::string overflow = IntroOverflowWarning(block);
+  if (!overflow.empty() && !options.quiet) PrintWarning(overflow);
   std::string bytes = ReadInput(options.input);
   if (bytes.size() > kMaxSfxFileSize) {
     throw WrapRefusal{options.input + " is 2 GiB or more, more than the stub can read"};
@@ -179,6 +182,7 @@ int RunWrap(const WrapOptions& options) {
   int streamed = 0;
   for (LocalEntry* local : order) {
     const CentralEntry& entry = *local->central;
+    if (options.verbose) printf("%12u  %s\n", entry.compressedSize, entry.name.c_str());
     local->newOffset = writer.Offset();
     std::string header = bytes.substr(local->headerAt, local->dataAt - local->headerAt);
     if (local->rewriteSizes) {
@@ -221,12 +225,20 @@ void AddWrap(CLI::App& app) {
   auto options = std::make_shared<WrapOptions>();
   CLI::App* wrap = app.add_subcommand(
       "wrap",
-      "Turn a ZIP archive into an SFX file: the stub, the configuration block and the "
-      "archive, its entries copied byte for byte (streamed entries get their sizes in the "
-      "local header, so that the stub finds every entry).");
+      "Turn a ZIP archive into an SFX file. The stub, the configuration block and the archive, "
+      "its entries copied byte for byte (streamed entries get their sizes in the local header, "
+      "so that the stub finds every entry). Encrypted entries stay as they are: wrap never "
+      "asks for a password.");
   wrap->add_option("-o,--output", options->output, "the SFX file to write")->required();
   wrap->add_option("ZIP", options->input, "the ZIP archive")->required();
-  wrap->add_flag("-q,--quiet", options->quiet, "no summary and no warnings");
+  CLI::Option* quiet = wrap->add_flag("-q,--quiet", options->quiet, "no summary and no warnings");
+  wrap->add_flag("-v,--verbose", options->verbose, "a line for every entry copied")
+      ->excludes(quiet);
+  wrap->footer(
+      "Examples:\n"
+      "  qpsfx wrap -o setup.exe example.zip\n"
+      "  qpsfx wrap -o setup.exe --folder 'C:\\Example' --run '##setup.exe|/quiet' "
+      "example.zip");
   AddConfigOptions(wrap, options->config);
   wrap->callback([options] {
     try {

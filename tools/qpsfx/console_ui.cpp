@@ -1,18 +1,74 @@
 #include "tools/qpsfx/console_ui.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <iostream>
 #include <string>
 
+#include "archive/cursor.h"
 #include "platform/messages.h"
 #include "platform/password.h"
 #include "platform/system.h"
+#include "tools/qpsfx/password_input.h"
 #include "tools/qpsfx/voice.h"
 
 ConsoleUi consoleUi;
+
+namespace {
+
+const long long kProgressFromBytes = 4LL << 20;
+const double kRedrawSeconds = 0.2;
+const double kMegabyte = 1024.0 * 1024.0;
+
+struct ProgressLine {
+  bool active = false;
+  bool shown = false;
+  long long total = 0;
+  int entries = 0;
+  std::chrono::steady_clock::time_point start;
+  std::chrono::steady_clock::time_point drawn;
+};
+ProgressLine progress;
+
+double SecondsSince(std::chrono::steady_clock::time_point then) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - then).count();
+}
+
+void ClearProgressLine() {
+  if (!progress.shown) return;
+  fputs("\r\033[K", stderr);
+  progress.shown = false;
+}
+
+void DrawProgressLine() {
+  double done = archivePos > 0 ? archivePos : 0;
+  double seconds = SecondsSince(progress.start);
+  fprintf(stderr, "\r\033[K%d entries, %.1f of %.1f MB, %.1f MB/s", progress.entries,
+          done / kMegabyte, progress.total / kMegabyte,
+          seconds > 0 ? done / kMegabyte / seconds : 0.0);
+  progress.shown = true;
+  progress.drawn = std::chrono::steady_clock::now();
+}
+
+}  // namespace
+
+void StartProgress(const std::string& file) {
+  struct stat info;
+  progress = ProgressLine();
+  progress.active = !consoleUi.quiet && !consoleUi.muted && isatty(STDERR_FILENO) &&
+                    stat(file.c_str(), &info) == 0 && info.st_size > kProgressFromBytes;
+  progress.total = progress.active ? info.st_size : 0;
+  progress.start = progress.drawn = std::chrono::steady_clock::now();
+}
+
+void EndProgress() {
+  ClearProgressLine();
+  progress.active = false;
+}
 
 void ShowMessage(const char* text, uint32_t icon) {
   consoleUi.shown.push_back({text, icon});
@@ -24,6 +80,7 @@ void ShowMessage(const char* text, uint32_t icon) {
     return;
   }
   if (consoleUi.muted) return;
+  ClearProgressLine();
   if (icon == kIconError) {
     PrintError(text);
   } else if (icon == kIconWarning) {
@@ -33,30 +90,17 @@ void ShowMessage(const char* text, uint32_t icon) {
   }
 }
 
-void PumpOneMessage() {}
-
-static std::string ReadPasswordFromTerminal() {
-  if (!isatty(STDIN_FILENO)) return std::string();
-  fputs("Enter password: ", stderr);
-  fflush(stderr);
-  termios saved;
-  bool restore = tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (restore) {
-    termios silent = saved;
-    silent.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
-  }
-  std::string line;
-  std::getline(std::cin, line);
-  if (restore) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-  fputs("\n", stderr);
-  return line;
+// The walk calls this once an entry: the progress line's heartbeat.
+void PumpOneMessage() {
+  if (!progress.active) return;
+  ++progress.entries;
+  if (SecondsSince(progress.drawn) >= kRedrawSeconds) DrawProgressLine();
 }
 
 void PromptForPassword() {
   ++consoleUi.passwordPrompts;
-  std::string answer =
-      consoleUi.hasPresetPassword ? consoleUi.presetPassword : ReadPasswordFromTerminal();
+  std::string answer = consoleUi.hasPresetPassword ? consoleUi.presetPassword
+                                                   : ReadPasswordFromTerminal("Enter password: ");
   // The prompt's edit holds at most 79 characters.
   if (answer.size() > 79) answer.resize(79);
   answer.copy(passwordText, answer.size());

@@ -20,6 +20,8 @@ struct ConsoleUi {
   // Messages of information severity are not printed when quiet; none are
   // printed when muted. All are recorded in shown either way.
   bool quiet = false;
+  // -v: the commands print a line for every entry they handle.
+  bool verbose = false;
   bool muted = false;
   std::vector<ShownMessage> shown;
   int passwordPrompts = 0;
@@ -32,3 +34,9 @@ struct ConsoleUi {
   int warnings = 0;
 };
 extern ConsoleUi consoleUi;
+
+// A progress line on stderr while a walk extracts or tests the SFX file: entries
+// and bytes of the archive done, and the rate. Shown only on a terminal, for a
+// file of more than a few MB, and not with -q.
+void StartProgress(const std::string& file);
+void EndProgress();

@@ -61,7 +61,10 @@ std::string Summary(const std::string& description) {
   return end == std::string::npos ? description : description.substr(0, end + 1);
 }
 
-WrappedHelp::WrappedHelp() { column_width(kNameColumn); }
+WrappedHelp::WrappedHelp() {
+  column_width(kNameColumn);
+  label("SUBCOMMAND", "COMMAND");
+}
 
 std::string WrappedHelp::make_description(const CLI::App* app) const {
   std::string description = app->get_description();

@@ -68,6 +68,7 @@ int ReportParseError(const CLI::App& app, const CLI::ParseError& error) {
     first = first.substr(0, first.find(' '));
     text = (first[0] == '-' ? "unknown option '" : "unexpected argument '") + first + "'";
   }
+  if (text == "A subcommand is required") text = "a command is required";
   if (!text.empty()) text[0] = static_cast<char>(tolower(static_cast<unsigned char>(text[0])));
   PrintError(text + "; see '" + where + " --help'");
   return kExitBadInput;
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   app.footer("Run 'qpsfx help COMMAND' or 'qpsfx COMMAND --help' for the options of a command.");
   for (const Command& command : kCommands) command.add(app);
   AddHelp(app);
+  for (CLI::App* command : app.get_subcommands({})) command->group("Commands");
 
   if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1])) {
     PrintError(std::string("unknown command '") + argv[1] + "'; see 'qpsfx --help'");

@@ -4,9 +4,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include "archive/cursor.h"
 #include "archive/walk.h"
+#include "platform/entry_list.h"
+#include "platform/files.h"
+#include "startup/config_block.h"
 #include "startup/startup.h"
 #include "tools/qpsfx/console_ui.h"
+#include "tools/qpsfx/password_input.h"
 #include "tools/qpsfx/stub_check.h"
 #include "tools/qpsfx/voice.h"
 
@@ -25,6 +30,28 @@ void CloseSfxFile() { ShutDown(); }
 
 void ListEntries(DialogLists& dialog) { WalkArchive(&dialog, 301, true); }
 
+std::vector<HeaderRecord> ReadHeaderRecords() {
+  std::vector<HeaderRecord> records;
+  SetLocalHeaderSignature();
+  SeekArchive(archiveBase, 0);
+  while (ReadLocalHeader()) {
+    HeaderRecord record;
+    record.position = archivePos;
+    record.flags = localHeader.flags;
+    record.method = localHeader.method;
+    record.extraLength = localHeader.extraLength;
+    record.compressedSize = localHeader.compressedSize;
+    record.size = localHeader.uncompressedSize;
+    record.crc32 = localHeader.crc32;
+    std::vector<char> name(localHeader.nameLength);
+    int32_t got = ReadFromFile(archiveHandle, name.data(), localHeader.nameLength);
+    record.name.assign(name.data(), got > 0 ? static_cast<size_t>(got) : 0);
+    records.push_back(record);
+    SeekArchive(NextHeaderPosition(record.position), 0);
+  }
+  return records;
+}
+
 std::vector<std::string> SelectedNames(const DialogLists& dialog) {
   std::vector<std::string> names;
   for (size_t i = 0; i < dialog.list301.names.size(); ++i) {
@@ -33,14 +60,53 @@ std::vector<std::string> SelectedNames(const DialogLists& dialog) {
   return names;
 }
 
-void AddPasswordOption(CLI::App* command) {
+void AddPasswordOptions(CLI::App* command) {
+  CLI::Option* given =
+      command
+          ->add_option_function<std::string>(
+              "--password",
+              [](const std::string& value) {
+                consoleUi.hasPresetPassword = true;
+                consoleUi.presetPassword = value;
+              },
+              "answer every password prompt with PW (default: ask on the terminal)")
+          ->type_name("PW");
   command
       ->add_option_function<std::string>(
-          "--password",
-          [](const std::string& value) {
+          "--password-file",
+          [](const std::string& path) {
+            std::string error;
+            if (!ReadPasswordFile(path, consoleUi.presetPassword, error)) {
+              throw CLI::ValidationError("--password-file", error);
+            }
             consoleUi.hasPresetPassword = true;
-            consoleUi.presetPassword = value;
           },
-          "answer every password prompt with PW (default: ask on the terminal)")
-      ->type_name("PW");
+          "the password is the first line of FILE")
+      ->type_name("FILE")
+      ->excludes(given);
+}
+
+void AddVerbosityOptions(CLI::App* command) {
+  command->add_flag_callback(
+      "-q,--quiet", [] { consoleUi.quiet = true; }, "errors and warnings only");
+  command->add_flag_callback(
+      "-v,--verbose", [] { consoleUi.verbose = true; }, "a line for every entry");
+}
+
+void AddSelectionOptions(CLI::App* command, EntrySelection& selection) {
+  command->add_option("PATTERN", selection.patterns,
+                      "entries to work on (default: all): names, '*' and '?' wildcards, or a "
+                      "folder for everything below it; letter case aside, as the stub finds "
+                      "names");
+  command->add_option("-x,--exclude", selection.excludes, "leave out the entries PATTERN names")
+      ->type_name("PATTERN");
+}
+
+bool SelectEntries(DialogLists& dialog, const EntrySelection& selection) {
+  std::vector<std::string> unmatched;
+  std::vector<size_t> chosen = SelectNames(dialog.list301.names, selection, unmatched);
+  EntryList list = GetEntryList(&dialog, 301);
+  for (size_t index : chosen) ListSetSel(list, true, static_cast<int32_t>(index));
+  for (const std::string& pattern : unmatched) PrintError("no entry matches " + pattern);
+  return unmatched.empty();
 }
