@@ -18,9 +18,7 @@ const int32_t kMaxNameUnits = 258;
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-uint32_t Le32(const uint8_t* p) {
-  return Le16(p) | static_cast<uint32_t>(Le16(p + 2)) << 16;
-}
+uint32_t Le32(const uint8_t* p) { return Le16(p) | static_cast<uint32_t>(Le16(p + 2)) << 16; }
 
 bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
@@ -90,8 +88,7 @@ int32_t FindUnicodePathName(const uint8_t* extra, int32_t extraLength, const uin
   return -1;
 }
 
-NameConversion AnsiFromUtf8Name(const uint8_t* utf8, int32_t length, char* ansi,
-                                int32_t capacity) {
+NameConversion AnsiFromUtf8Name(const uint8_t* utf8, int32_t length, char* ansi, int32_t capacity) {
   int32_t used = 0;
   while (used < length && utf8[used]) ++used;
   uint16_t wide[kMaxNameUnits];

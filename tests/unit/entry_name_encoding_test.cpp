@@ -20,8 +20,8 @@ const uint8_t* Bytes(const std::string& text) {
 
 std::u16string Decode(const std::string& utf8, int32_t capacity = 64) {
   std::vector<uint16_t> wide(capacity);
-  int32_t units = Utf16FromUtf8(Bytes(utf8), static_cast<int32_t>(utf8.size()), wide.data(),
-                                capacity);
+  int32_t units =
+      Utf16FromUtf8(Bytes(utf8), static_cast<int32_t>(utf8.size()), wide.data(), capacity);
   if (units < 0) return u"<invalid>";
   return std::u16string(wide.begin(), wide.begin() + units);
 }
@@ -40,10 +40,22 @@ TEST(Utf16FromUtf8, RefusesWhatIsNotUtf8) {
   // Overlong forms would let "." or "/" hide in other bytes; surrogates and
   // values past U+10FFFF have no UTF-16 form of their own.
   const char* invalid[] = {
-      "\xC0\xAE",          "\xC1\xBF",      "\xE0\x80\xAE",     "\xF0\x80\x80\xAF",
-      "\xED\xA0\x80",      "\xED\xBF\xBF",  "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
-      "\xFF",              "\x80",          "a\xC3",            "\xE6\x97",
-      "\xE6\x97\x41",      "\xC3\xC3\xAF",  "caf\xE9.txt",      "\xF0\x9F\x98",
+      "\xC0\xAE",
+      "\xC1\xBF",
+      "\xE0\x80\xAE",
+      "\xF0\x80\x80\xAF",
+      "\xED\xA0\x80",
+      "\xED\xBF\xBF",
+      "\xF4\x90\x80\x80",
+      "\xF5\x80\x80\x80",
+      "\xFF",
+      "\x80",
+      "a\xC3",
+      "\xE6\x97",
+      "\xE6\x97\x41",
+      "\xC3\xC3\xAF",
+      "caf\xE9.txt",
+      "\xF0\x9F\x98",
   };
   for (const char* text : invalid) {
     SCOPED_TRACE(testing::PrintToString(std::string(text)));
@@ -132,8 +144,7 @@ TEST_F(EntryNameTest, Bit11MarksTheRawNameAsUtf8) {
             "Caf\xE9/na\xEFve.txt");
   EXPECT_EQ(Convert(kUtf8NameFlag, "plain.txt", "", kNameConverted), "plain.txt");
   // Cut at the first zero byte, as raw names are.
-  EXPECT_EQ(Convert(kUtf8NameFlag, std::string("a\xC3\xA9\0\xFF", 5), "", kNameConverted),
-            "a\xE9");
+  EXPECT_EQ(Convert(kUtf8NameFlag, std::string("a\xC3\xA9\0\xFF", 5), "", kNameConverted), "a\xE9");
   Convert(kUtf8NameFlag, "\xE6\x97\xA5\xE6\x9C\xAC.txt", "", kNameUnconvertible);
   Convert(kUtf8NameFlag, "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8Fx", "", kNameUnconvertible);
   Convert(kUtf8NameFlag, "caf\xE9.txt", "", kNameUnconvertible);
@@ -147,8 +158,7 @@ TEST_F(EntryNameTest, UnicodePathRecordGivesTheNameWhenItMatchesTheRawName) {
   std::string utf8 = "na\xC3\xAFve.txt";
   std::string timestamps = Record(0x5455, std::string(5, '\x01'));
   EXPECT_EQ(Convert(0, raw, UnicodePathRecord(raw, utf8), kNameConverted), "na\xEFve.txt");
-  EXPECT_EQ(Convert(0, raw, timestamps + UnicodePathRecord(raw, utf8) + timestamps,
-                    kNameConverted),
+  EXPECT_EQ(Convert(0, raw, timestamps + UnicodePathRecord(raw, utf8) + timestamps, kNameConverted),
             "na\xEFve.txt");
   // Bit 11 wins over a record: the raw name is UTF-8 already.
   EXPECT_EQ(Convert(kUtf8NameFlag, "x.txt", UnicodePathRecord("x.txt", utf8), kNameConverted),
@@ -164,7 +174,7 @@ TEST_F(EntryNameTest, UnicodePathRecordGivesTheNameWhenItMatchesTheRawName) {
       {"too short for version and CRC", Record(0x7075, "\x01\x02")},
       {"runs past the extra field", UnicodePathRecord(raw, utf8).substr(0, 12)},
       {"behind a record that runs past the field",
-       Record(0x5455, "") .substr(0, 2) + "\x40\x00" + UnicodePathRecord(raw, utf8)},
+       Record(0x5455, "").substr(0, 2) + "\x40\x00" + UnicodePathRecord(raw, utf8)},
       {"another record's id", Record(0x6375, UnicodePathRecord(raw, utf8).substr(4))},
   };
   for (const Ignored& c : ignored) {

@@ -343,13 +343,15 @@ TEST_F(WalkTest, Utf8NamesAreListedAndWrittenInTheAnsiCodePage) {
   body += "record-na\xC3\xAFve.txt";
   recorded.extra = std::string("\x75\x70", 2) + static_cast<char>(body.size()) + '\0' + body;
   std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC.txt";
-  std::string fullWidth = "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8F" "evil.txt";
+  std::string fullWidth =
+      "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8F"
+      "evil.txt";
   Open({utf8("Caf\xC3\xA9/na\xC3\xAFve.txt", "cafe"), recorded, utf8(japanese, "jp"),
         utf8(fullWidth, "evil"), utf8("plain.txt", "plain")});
   ListWalk();
   EXPECT_EQ(dialog.list301.names,
-            (std::vector<std::string>{"Caf\xE9/na\xEFve.txt", "plain.txt",
-                                      "record-na\xEFve.txt", japanese, fullWidth}));
+            (std::vector<std::string>{"Caf\xE9/na\xEFve.txt", "plain.txt", "record-na\xEFve.txt",
+                                      japanese, fullWidth}));
   ListSetSel(List(), true, -1);
   ExtractWalk();
   EXPECT_EQ(testUi.messages, (Messages{{"Invalid filename " + japanese, kIconWarning},
