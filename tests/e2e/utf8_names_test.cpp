@@ -68,12 +68,8 @@ exit
 TEST(Utf8Names, UnicodePathRecordNamesTheFileAndFullWidthDotsAreRefused) {
   // A raw name in a DOS code page with the record another zipper adds.
   std::string raw = "na\x8Bve.txt";
-  std::string body = "\x01";
-  uint32_t crc = ZipCrc(raw);
-  for (int i = 0; i < 4; ++i) body += static_cast<char>(crc >> (8 * i));
-  body += "na\xC3\xAFve.txt";
   ZipEntrySpec recorded = Entry(raw, "recorded\n");
-  recorded.extra = std::string("\x75\x70", 2) + static_cast<char>(body.size()) + '\0' + body;
+  recorded.extra = UnicodePathRecord(raw, "na\xC3\xAFve.txt");
   // Best fit would make "../evil.txt" of it.
   ZipEntrySpec fullWidth = Entry(kFullWidth, "evil\n");
   fullWidth.flags = 0x0800;

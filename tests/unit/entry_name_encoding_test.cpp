@@ -107,23 +107,6 @@ class EntryNameTest : public ::testing::Test {
     ReleaseMemory(crcTable);
     crcTable = nullptr;
   }
-  // The record of another zipper: id, size, version, the raw name's CRC, the name.
-  static std::string UnicodePathRecord(const std::string& raw, const std::string& utf8,
-                                       uint8_t version = 1) {
-    std::string body(1, static_cast<char>(version));
-    uint32_t crc = ZipCrc(raw);
-    for (int i = 0; i < 4; ++i) body += static_cast<char>(crc >> (8 * i));
-    body += utf8;
-    return Record(0x7075, body);
-  }
-  static std::string Record(uint16_t id, const std::string& body) {
-    std::string record;
-    record += static_cast<char>(id & 0xFF);
-    record += static_cast<char>(id >> 8);
-    record += static_cast<char>(body.size() & 0xFF);
-    record += static_cast<char>(body.size() >> 8);
-    return record + body;
-  }
   // The name the walk goes on with: the converted one, else the raw one.
   static std::string Convert(uint16_t flags, const std::string& raw, const std::string& extra,
                              NameConversion expected) {
@@ -156,7 +139,7 @@ TEST_F(EntryNameTest, Bit11MarksTheRawNameAsUtf8) {
 TEST_F(EntryNameTest, UnicodePathRecordGivesTheNameWhenItMatchesTheRawName) {
   std::string raw = "na\x8Bve.txt";  // as a DOS code page has it
   std::string utf8 = "na\xC3\xAFve.txt";
-  std::string timestamps = Record(0x5455, std::string(5, '\x01'));
+  std::string timestamps = ExtraRecord(0x5455, std::string(5, '\x01'));
   EXPECT_EQ(Convert(0, raw, UnicodePathRecord(raw, utf8), kNameConverted), "na\xEFve.txt");
   EXPECT_EQ(Convert(0, raw, timestamps + UnicodePathRecord(raw, utf8) + timestamps, kNameConverted),
             "na\xEFve.txt");
@@ -171,11 +154,11 @@ TEST_F(EntryNameTest, UnicodePathRecordGivesTheNameWhenItMatchesTheRawName) {
       {"written for another name", UnicodePathRecord("other.txt", utf8)},
       {"a version this reader does not know", UnicodePathRecord(raw, utf8, 2)},
       {"an empty name", UnicodePathRecord(raw, "")},
-      {"too short for version and CRC", Record(0x7075, "\x01\x02")},
+      {"too short for version and CRC", ExtraRecord(0x7075, "\x01\x02")},
       {"runs past the extra field", UnicodePathRecord(raw, utf8).substr(0, 12)},
       {"behind a record that runs past the field",
-       Record(0x5455, "").substr(0, 2) + "\x40\x00" + UnicodePathRecord(raw, utf8)},
-      {"another record's id", Record(0x6375, UnicodePathRecord(raw, utf8).substr(4))},
+       ExtraRecord(0x5455, "").substr(0, 2) + "\x40\x00" + UnicodePathRecord(raw, utf8)},
+      {"another record's id", ExtraRecord(0x6375, UnicodePathRecord(raw, utf8).substr(4))},
   };
   for (const Ignored& c : ignored) {
     SCOPED_TRACE(c.why);

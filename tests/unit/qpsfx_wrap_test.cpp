@@ -193,11 +193,7 @@ TEST(Wrap, KeepsUtf8NamesAndNamesThoseTheStubRefuses) {
   TempDir dir;
   std::string raw = "na\x8Bve.txt";
   ZipEntrySpec recorded = MakeEntry(raw, "r");
-  std::string body = "\x01";
-  uint32_t crc = ZipCrc(raw);
-  for (int i = 0; i < 4; ++i) body += static_cast<char>(crc >> (8 * i));
-  body += "\xE6\x97\xA5.txt";
-  recorded.extra = std::string("\x75\x70", 2) + static_cast<char>(body.size()) + '\0' + body;
+  recorded.extra = UnicodePathRecord(raw, "\xE6\x97\xA5.txt");
   auto utf8 = [](const std::string& name) {
     ZipEntrySpec entry = MakeEntry(name, "u");
     entry.flags = 0x0800;

@@ -337,11 +337,7 @@ TEST_F(WalkTest, Utf8NamesAreListedAndWrittenInTheAnsiCodePage) {
   };
   std::string raw = "dos-na\x8Bve.txt";
   ZipEntrySpec recorded = Entry(raw, "recorded");
-  std::string body = "\x01";
-  uint32_t crc = ZipCrc(raw);
-  for (int i = 0; i < 4; ++i) body += static_cast<char>(crc >> (8 * i));
-  body += "record-na\xC3\xAFve.txt";
-  recorded.extra = std::string("\x75\x70", 2) + static_cast<char>(body.size()) + '\0' + body;
+  recorded.extra = UnicodePathRecord(raw, "record-na\xC3\xAFve.txt");
   std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC.txt";
   std::string fullWidth =
       "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8F"

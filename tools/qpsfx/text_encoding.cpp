@@ -33,22 +33,33 @@ std::vector<std::string> SplitCharacters(const std::string& utf8) {
 // iconv's name of a Windows code page.
 std::string IconvName(int codePage) { return "CP" + std::to_string(codePage); }
 
-// One character (or any text) through iconv; false when it cannot be converted.
-bool Convert(iconv_t converter, const std::string& in, std::string& out) {
-  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+// Runs iconv over the rest of the input, appending to out, until it is all
+// converted (true) or a byte sequence cannot be (false; source stands at it).
+// replaced counts the characters iconv could only approximate.
+bool ConvertWhatItCan(iconv_t converter, char*& source, size_t& left, std::string& out,
+                      size_t& replaced) {
   char buffer[64];
-  char* source = const_cast<char*>(in.data());
-  size_t left = in.size();
   while (left > 0) {
     char* target = buffer;
     size_t room = sizeof buffer;
     size_t result = iconv(converter, &source, &left, &target, &room);
     out.append(buffer, target - buffer);
-    if (result == static_cast<size_t>(-1) && errno != E2BIG) return false;
-    // A conversion that replaced a character it lacks counts as a failure.
-    if (result != static_cast<size_t>(-1) && result > 0) return false;
+    if (result == static_cast<size_t>(-1)) {
+      if (errno != E2BIG) return false;
+    } else {
+      replaced += result;
+    }
   }
   return true;
+}
+
+// One character through iconv; false when the code page lacks it.
+bool Convert(iconv_t converter, const std::string& in, std::string& out) {
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char* source = const_cast<char*>(in.data());
+  size_t left = in.size();
+  size_t replaced = 0;
+  return ConvertWhatItCan(converter, source, left, out, replaced) && replaced == 0;
 }
 
 }  // namespace
@@ -125,23 +136,17 @@ std::string FromCodePage(const std::string& text, int codePage) {
   iconv_t converter = iconv_open("UTF-8", IconvName(codePage).c_str());
   if (converter == reinterpret_cast<iconv_t>(-1)) return text;
   std::string out;
-  char buffer[64];
   char* source = const_cast<char*>(text.data());
   size_t left = text.size();
-  while (left > 0) {
-    char* target = buffer;
-    size_t room = sizeof buffer;
-    size_t result = iconv(converter, &source, &left, &target, &room);
-    out.append(buffer, target - buffer);
-    if (result == static_cast<size_t>(-1) && errno != E2BIG) {
-      // A byte the code page leaves undefined, or the end of a cut sequence.
-      char escaped[5];
-      snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(*source));
-      out += escaped;
-      ++source;
-      --left;
-      iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    }
+  size_t replaced = 0;
+  while (!ConvertWhatItCan(converter, source, left, out, replaced)) {
+    // A byte the code page leaves undefined, or the end of a cut sequence.
+    char escaped[5];
+    snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(*source));
+    out += escaped;
+    ++source;
+    --left;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
   }
   iconv_close(converter);
   return out;
