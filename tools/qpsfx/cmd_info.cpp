@@ -1,45 +1,66 @@
-// qpsfx info: shows the configuration block and the local headers of an SFX file,
-// read exactly as the stub reads them.
+// qpsfx info: shows the execution level, the configuration block and the local
+// headers of an SFX file, read exactly as the stub reads them.
 #include <stdio.h>
 
 #include <string>
 #include <vector>
 
-#include "archive/cursor.h"
-#include "platform/files.h"
+#include "archive/entry_name_encoding.h"
 #include "startup/config_block.h"
 #include "startup/startup.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/console_ui.h"
+#include "tools/qpsfx/execution_level.h"
+#include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/walk_session.h"
 
 namespace {
+
+// The longest name the stub's walk reads.
+const int32_t kMaxNameBytes = 258;
+
+struct InfoOptions {
+  std::string file;
+  int codePage = kDefaultCodePage;
+};
 
 void PrintField(const char* label, const std::string& value) {
   printf("  %-18s %s\n", label, value.c_str());
 }
 
-std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
+// A text of the block in UTF-8, read in the code page it was written in.
+std::string Quoted(const std::string& text, int codePage) {
+  return "\"" + FromCodePage(text, codePage) + "\"";
+}
 
 // The run command as the launch splits it: the program, then after the first
 // '|' the parameters.
-std::string RunCommandParts() {
+std::string RunCommandParts(int codePage) {
   std::string command = runCommand;
   size_t bar = command.find('|');
-  if (bar == std::string::npos) return "program \"" + command + "\", no parameters";
-  return "program \"" + command.substr(0, bar) + "\", parameters \"" + command.substr(bar + 1) +
-         "\"";
+  if (bar == std::string::npos) return "program " + Quoted(command, codePage) + ", no parameters";
+  return "program " + Quoted(command.substr(0, bar), codePage) + ", parameters " +
+         Quoted(command.substr(bar + 1), codePage);
 }
 
-void PrintConfig() {
+void PrintExecutionLevel(const std::string& file) {
+  std::string image(kStubSize, '\0');
+  FILE* in = fopen(file.c_str(), "rb");
+  size_t got = in ? fread(&image[0], 1, image.size(), in) : 0;
+  if (in) fclose(in);
+  image.resize(got);
+  printf("execution level: %s\n", ExecutionLevel(image).c_str());
+}
+
+void PrintConfig(int codePage) {
   if (archiveBase == kStubSize) {
     printf("configuration block: none (the dialog's defaults)\n");
   } else {
     printf("configuration block:\n");
-    PrintField("intro text", sfxConfig.hasIntroText ? Quoted(introText) : "none");
-    PrintField("default folder",
-               sfxConfig.hasDefaultFolder ? Quoted(defaultFolder) : "none (the current folder)");
-    PrintField("run command", sfxConfig.hasRunCommand ? RunCommandParts() : "none");
+    PrintField("intro text", sfxConfig.hasIntroText ? Quoted(introText, codePage) : "none");
+    PrintField("default folder", sfxConfig.hasDefaultFolder ? Quoted(defaultFolder, codePage)
+                                                            : "none (the current folder)");
+    PrintField("run command", sfxConfig.hasRunCommand ? RunCommandParts(codePage) : "none");
   }
   PrintField("file list button", sfxConfig.fileListEnabled ? "shown" : "hidden");
   PrintField("overwrite box", std::string(sfxConfig.hideOverwriteOption ? "hidden" : "shown") +
@@ -49,22 +70,40 @@ void PrintConfig() {
   printf("archiveBase: 0x%X\n", static_cast<unsigned>(archiveBase));
 }
 
-void PrintEntries() {
+// The name as the stub takes it, in UTF-8: a UTF-8 name through the ANSI code
+// page (1252 here), a raw name read in codePage; a name the stub refuses for
+// want of an ANSI form is shown with its bytes and marked.
+std::string NameForTerminal(const HeaderRecord& header, int codePage) {
+  char ansi[kMaxNameBytes + 1];
+  NameConversion conversion = ConvertEntryName(
+      header.flags, reinterpret_cast<const uint8_t*>(header.name.data()),
+      static_cast<int32_t>(header.name.size()),
+      reinterpret_cast<const uint8_t*>(header.extra.data()),
+      static_cast<int32_t>(header.extra.size()), ansi, kMaxNameBytes);
+  std::string text = header.name.substr(0, header.name.find('\0'));
+  if (conversion == kNameConverted) return FromCodePage(ansi, kDefaultCodePage);
+  if (conversion == kNameRaw) return FromCodePage(text, codePage);
+  std::string shown = IsValidUtf8(text) ? text : FromCodePage(text, codePage);
+  return shown + "  (no form in code page 1252: the stub refuses it there)";
+}
+
+void PrintEntries(int codePage) {
   printf("%-10s %-6s %-6s %10s %10s %-8s  %s\n", "header", "method", "flags", "compressed", "size",
          "crc32", "name");
   std::vector<HeaderRecord> records = ReadHeaderRecords();
   for (const HeaderRecord& r : records) {
     printf("0x%08X %-6u 0x%04X %10u %10u %08X  %s\n", static_cast<unsigned>(r.position), r.method,
-           r.flags, r.compressedSize, r.size, r.crc32, r.name.c_str());
+           r.flags, r.compressedSize, r.size, r.crc32, NameForTerminal(r, codePage).c_str());
   }
   printf("%zu entries\n", records.size());
 }
 
-int RunInfo(const std::string& file) {
-  if (!OpenSfxFile(file)) return kExitBadInput;
-  PrintConfig();
+int RunInfo(const InfoOptions& options) {
+  if (!OpenSfxFile(options.file)) return kExitBadInput;
+  PrintExecutionLevel(options.file);
+  PrintConfig(options.codePage);
   // -q: the block alone.
-  if (!consoleUi.quiet) PrintEntries();
+  if (!consoleUi.quiet) PrintEntries(options.codePage);
   CloseSfxFile();
   return kExitOk;
 }
@@ -72,14 +111,18 @@ int RunInfo(const std::string& file) {
 }  // namespace
 
 void AddInfo(CLI::App& app) {
-  auto file = std::make_shared<std::string>();
+  auto options = std::make_shared<InfoOptions>();
   CLI::App* info = app.add_subcommand(
       "info",
-      "Show what an SFX file holds. Its configuration block as stored, where its archive "
-      "starts, and every local header the stub's forward walk finds (position, method, "
-      "flags, sizes, CRC-32, name).");
-  info->footer("Example:\n  qpsfx info setup.exe");
-  info->add_option("FILE", *file, "the SFX file")->required();
+      "Show what an SFX file holds. The execution level the stub asks for, the configuration "
+      "block as stored, where the archive starts, and every local header the stub's forward "
+      "walk finds (position, method, flags, sizes, CRC-32, name). Texts and names are shown "
+      "in UTF-8.");
+  info->add_option("FILE", options->file, "the SFX file")->required();
+  info->add_option("--codepage", options->codePage,
+                   "Windows code page the texts and raw names were written in (default 1252)")
+      ->check(CodePageProblem);
   AddVerbosityOptions(info);
-  info->callback([file] { SetExitCode(RunInfo(*file)); });
+  info->footer("Example:\n  qpsfx info setup.exe");
+  info->callback([options] { SetExitCode(RunInfo(*options)); });
 }

@@ -9,6 +9,7 @@
 
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/console_ui.h"
+#include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/walk_session.h"
 
 namespace {
@@ -26,7 +27,7 @@ const uint16_t kEncryptedFlag = 0x0001;
 std::vector<const HeaderRecord*> HeadersInListOrder(const std::vector<std::string>& names,
                                                     const std::vector<HeaderRecord>& records) {
   std::map<std::string, std::deque<const HeaderRecord*>> byName;
-  for (const HeaderRecord& record : records) byName[record.name].push_back(&record);
+  for (const HeaderRecord& record : records) byName[NameAsListed(record)].push_back(&record);
   std::vector<const HeaderRecord*> ordered;
   for (const std::string& name : names) {
     std::deque<const HeaderRecord*>& same = byName[name];
@@ -101,17 +102,22 @@ int RunList(const ListOptions& options) {
   if (!OpenSfxFile(options.file)) return kExitBadInput;
   DialogLists dialog;
   ListEntries(dialog);
-  const std::vector<std::string>& names = dialog.list301.names;
+  // The list holds names in the ANSI code page (1252 on this host); the terminal
+  // and JSON read UTF-8.
+  std::vector<std::string> shown;
+  for (const std::string& name : dialog.list301.names) {
+    shown.push_back(FromCodePage(name, kDefaultCodePage));
+  }
   if (options.json || options.longFormat || consoleUi.verbose) {
     std::vector<HeaderRecord> records = ReadHeaderRecords();
-    std::vector<const HeaderRecord*> headers = HeadersInListOrder(names, records);
+    std::vector<const HeaderRecord*> headers = HeadersInListOrder(dialog.list301.names, records);
     if (options.json) {
-      PrintJson(names, headers);
+      PrintJson(shown, headers);
     } else {
-      PrintLong(names, headers);
+      PrintLong(shown, headers);
     }
   } else {
-    for (const std::string& name : names) printf("%s\n", name.c_str());
+    for (const std::string& name : shown) printf("%s\n", name.c_str());
   }
   CloseSfxFile();
   // A damaged or empty archive has been reported by the walk.
@@ -125,7 +131,7 @@ void AddList(CLI::App& app) {
   CLI::App* list = app.add_subcommand(
       "list",
       "List the entries of an SFX file as the stub lists them. Sorted without regard to letter "
-      "case, duplicates kept, names as stored; -l adds each entry's size, compressed size, "
+      "case, duplicates kept, names as the stub takes them, shown in UTF-8; -l adds each entry's size, compressed size, "
       "method, encryption and CRC-32, --json gives the same for programs. Exit 1 when the "
       "archive is empty or damaged.");
   list->add_option("FILE", options->file, "the SFX file")->required();

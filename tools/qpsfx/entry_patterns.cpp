@@ -43,20 +43,24 @@ bool MatchesPattern(const std::string& pattern, const std::string& name) {
 }
 
 std::vector<size_t> SelectNames(const std::vector<std::string>& names,
+                                const std::vector<std::string>& shownNames,
                                 const EntrySelection& selection,
                                 std::vector<std::string>& unmatched) {
+  auto matches = [&](const std::string& pattern, size_t i) {
+    return MatchesPattern(pattern, names[i]) || MatchesPattern(pattern, shownNames[i]);
+  };
   std::vector<bool> matched(selection.patterns.size(), false);
   std::vector<size_t> chosen;
   for (size_t i = 0; i < names.size(); ++i) {
     bool in = selection.patterns.empty();
     for (size_t k = 0; k < selection.patterns.size(); ++k) {
-      if (MatchesPattern(selection.patterns[k], names[i])) {
+      if (matches(selection.patterns[k], i)) {
         matched[k] = true;
         in = true;
       }
     }
     for (const std::string& exclude : selection.excludes) {
-      if (in && MatchesPattern(exclude, names[i])) in = false;
+      if (in && matches(exclude, i)) in = false;
     }
     if (in) chosen.push_back(i);
   }

@@ -16,7 +16,10 @@ struct EntrySelection {
 };
 
 // Indexes of the names selected: matched by a pattern (or every one when there
-// is none) and by no exclude. unmatched receives the patterns that matched no name.
+// is none) and by no exclude. A name matches in its stored form or in the form
+// shown to the user (shownNames, of the same length). unmatched receives the
+// patterns that matched no name.
 std::vector<size_t> SelectNames(const std::vector<std::string>& names,
+                                const std::vector<std::string>& shownNames,
                                 const EntrySelection& selection,
                                 std::vector<std::string>& unmatched);

@@ -16,9 +16,10 @@ class SfxWriter {
   SfxWriter(const SfxWriter&) = delete;
   SfxWriter& operator=(const SfxWriter&) = delete;
 
+  // With requireAdministrator the stub's manifest asks for administrator rights.
   // Messages name shownPath when given (the path as the user wrote it), else path.
   bool Open(const std::string& path, const std::string& block, std::string& error,
-            const std::string& shownPath = std::string());
+            bool requireAdministrator = false, const std::string& shownPath = std::string());
   // The file offset of the next byte written.
   uint64_t Offset() const { return offset_; }
   // False when the bytes would take the file past 2 GiB or cannot be written.

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "archive/cursor.h"
+#include "archive/entry_name_encoding.h"
 #include "archive/walk.h"
 #include "platform/entry_list.h"
 #include "platform/files.h"
@@ -12,8 +13,16 @@
 #include "startup/startup.h"
 #include "tools/qpsfx/console_ui.h"
 #include "tools/qpsfx/password_input.h"
+#include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/stub_check.h"
 #include "tools/qpsfx/voice.h"
+
+namespace {
+
+// The longest name the stub's walk reads.
+const int32_t kNameBytesRead = 258;
+
+}  // namespace
 
 bool OpenSfxFile(const std::string& file) {
   if (access(file.c_str(), R_OK) == 0 && !StartsWithStub(file)) {
@@ -39,17 +48,31 @@ std::vector<HeaderRecord> ReadHeaderRecords() {
     record.position = archivePos;
     record.flags = localHeader.flags;
     record.method = localHeader.method;
-    record.extraLength = localHeader.extraLength;
     record.compressedSize = localHeader.compressedSize;
     record.size = localHeader.uncompressedSize;
     record.crc32 = localHeader.crc32;
     std::vector<char> name(localHeader.nameLength);
     int32_t got = ReadFromFile(archiveHandle, name.data(), localHeader.nameLength);
     record.name.assign(name.data(), got > 0 ? static_cast<size_t>(got) : 0);
+    std::vector<char> extra(localHeader.extraLength);
+    got = ReadFromFile(archiveHandle, extra.data(), localHeader.extraLength);
+    record.extra.assign(extra.data(), got > 0 ? static_cast<size_t>(got) : 0);
     records.push_back(record);
     SeekArchive(NextHeaderPosition(record.position), 0);
   }
   return records;
+}
+
+std::string NameAsListed(const HeaderRecord& header) {
+  char ansi[kNameBytesRead + 1];
+  NameConversion conversion = ConvertEntryName(
+      header.flags, reinterpret_cast<const uint8_t*>(header.name.data()),
+      static_cast<int32_t>(header.name.size()),
+      reinterpret_cast<const uint8_t*>(header.extra.data()),
+      static_cast<int32_t>(header.extra.size()), ansi, kNameBytesRead);
+  if (conversion == kNameConverted) return ansi;
+  std::string raw = header.name.substr(0, header.name.find('\0'));
+  return raw.substr(0, kNameBytesRead);
 }
 
 std::vector<std::string> SelectedNames(const DialogLists& dialog) {
@@ -104,7 +127,12 @@ void AddSelectionOptions(CLI::App* command, EntrySelection& selection) {
 
 bool SelectEntries(DialogLists& dialog, const EntrySelection& selection) {
   std::vector<std::string> unmatched;
-  std::vector<size_t> chosen = SelectNames(dialog.list301.names, selection, unmatched);
+  // Names as stored (ANSI bytes) and as list shows them (UTF-8).
+  std::vector<std::string> shown;
+  for (const std::string& name : dialog.list301.names) {
+    shown.push_back(FromCodePage(name, kDefaultCodePage));
+  }
+  std::vector<size_t> chosen = SelectNames(dialog.list301.names, shown, selection, unmatched);
   EntryList list = GetEntryList(&dialog, 301);
   for (size_t index : chosen) ListSetSel(list, true, static_cast<int32_t>(index));
   for (const std::string& pattern : unmatched) PrintError("no entry matches " + pattern);

@@ -36,14 +36,17 @@ struct HeaderRecord {
   int32_t position;
   uint16_t flags;
   uint16_t method;
-  uint16_t extraLength;
   uint32_t compressedSize;
   uint32_t size;
   uint32_t crc32;
-  std::string name;
+  std::string name;   // as stored
+  std::string extra;  // the extra field
 };
 // Every local header of the open SFX file, in the archive's order.
 std::vector<HeaderRecord> ReadHeaderRecords();
+// The name as the stub's list holds it: a UTF-8 name in the ANSI code page where
+// it has a form there, else the bytes as stored up to a zero byte.
+std::string NameAsListed(const HeaderRecord& header);
 
 // Names of the items still selected, in list order.
 std::vector<std::string> SelectedNames(const DialogLists& dialog);
