@@ -4,6 +4,7 @@
 
 #include "archive/cursor.h"
 #include "archive/entry_name_check.h"
+#include "archive/output_file.h"
 #include "archive/paths.h"
 #include "archive/stored_copy.h"
 #include "inflate/inflate.h"
@@ -42,6 +43,7 @@ struct WalkTexts {
   char entryName[kNameBufferSize + 1];
   char fullPath[kPathCapacity];
   char folderPath[kPathCapacity];
+  char temporaryPath[kTemporaryPathCapacity];
 };
 
 // How the extraction of one selected entry ended.
@@ -75,22 +77,14 @@ bool IsFolderEntry(const char* name) {
 
 void Deselect(Walk& walk) { ListSetSel(walk.list, false, lastListIndex); }
 
-// The end of the walk was a record that a sound archive may end with, or nothing
-// at all; anything else is damage.
+// The walk ended at a record that a sound archive ends with. Every sound archive
+// ends with its central directory and end record, so the end of the file, a
+// header cut short or any other record where a header belongs is damage: the
+// entries behind it are lost.
 bool EndedQuietly() {
   uint32_t signature = localHeader.signature;
-  if (signature == kCentralHeaderSignature || signature == kEndRecordSignature ||
-      signature == kZip64EndRecordSignature || signature == kZip64LocatorSignature) {
-    return true;
-  }
-  // The next header lies beyond what a position can address.
-  if (archivePos < 0) return false;
-  // A signature of 0 is what a read that delivered nothing leaves; tell that
-  // from a record of zero bytes by reading again.
-  if (signature != 0) return false;
-  uint8_t probe;
-  SeekArchive(archivePos, 0);
-  return archivePos < 0 || ReadFromFile(archiveHandle, &probe, 1) == 0;
+  return signature == kCentralHeaderSignature || signature == kEndRecordSignature ||
+         signature == kZip64EndRecordSignature || signature == kZip64LocatorSignature;
 }
 
 // The password stage of an encrypted entry: the kept password first, then up to
@@ -145,12 +139,58 @@ EntryOutcome ExtractFolderEntry(Walk& walk) {
   return kEntryNext;
 }
 
-// Closes outputHandle and reports a failure to do so.
-void CloseOutputFile(Walk& walk) {
-  if (!CloseFileHandle(outputHandle)) {
-    ShowPathMessage("Cannot close file ", walk.texts->fullPath, kIconWarning);
-  }
+// Closes outputHandle; false, after saying so, when the platform reports failure.
+bool CloseOutputFile(Walk& walk) {
+  bool closed = CloseFileHandle(outputHandle);
   outputHandle = kInvalidFile;
+  if (!closed) ShowPathMessage("Cannot close file ", walk.texts->fullPath, kIconWarning);
+  return closed;
+}
+
+// Decodes the entry's data into outputHandle. False when its method is unknown.
+bool DecodeEntryData(int32_t dataSize) {
+  runningCrc = 0xFFFFFFFFu;
+  outputComplete = true;
+  bytesLeft = dataSize;
+  if (localHeader.method == 0) {
+    CopyStoredEntry();
+  } else if (localHeader.method == 8) {
+    Inflate();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The entry's data goes to a temporary file beside its target, which takes the
+// entry's name only when every byte was written, the CRC-32 matched and the file
+// was closed; otherwise it is removed and a file of that name stays as it was.
+EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
+  WalkTexts& t = *walk.texts;
+  outputHandle = CreateTemporaryFile(t.folderPath, t.temporaryPath);
+  if (outputHandle == kInvalidFile) {
+    ShowPathMessage("Cannot open file ", t.fullPath, kIconWarning);
+    return kEntryNext;
+  }
+  // Keeps the calling dialog responsive: one waiting message per entry.
+  PumpOneMessage();
+  if (!DecodeEntryData(dataSize)) {
+    ShowMessage("Unknown compression type", kIconError);
+    CloseOutputFile(walk);
+    DeleteOneFile(t.temporaryPath);
+    return kEntryAbandon;
+  }
+  bool good = outputComplete && (runningCrc ^ 0xFFFFFFFFu) == localHeader.crc32;
+  if (!CloseOutputFile(walk)) good = false;
+  if (!good) {
+    DeleteOneFile(t.temporaryPath);
+  } else if (!MoveOverFile(t.temporaryPath, t.fullPath)) {
+    DeleteOneFile(t.temporaryPath);
+    ShowPathMessage("Cannot open file ", t.fullPath, kIconWarning);
+  } else {
+    Deselect(walk);
+  }
+  return kEntryNext;
 }
 
 EntryOutcome ExtractEntry(Walk& walk) {
@@ -188,42 +228,20 @@ EntryOutcome ExtractEntry(Walk& walk) {
   walk.entryUnlocked = !encrypted || UnlockEntry();
   if (!walk.entryUnlocked) return kEntryStop;
 
+  FolderOfPath(t.folderPath, t.fullPath);
   if (PathExists(t.fullPath)) {
     if (skipExisting == 1) {
       Deselect(walk);
       return kEntryNext;
     }
   } else {
-    FolderOfPath(t.folderPath, t.fullPath);
     CreateFolderChain(t.folderPath);
     if (!PathExists(t.folderPath)) {
       ShowPathMessage("Error in directory ", t.folderPath, kIconWarning);
       return kEntryStop;
     }
   }
-
-  outputHandle = CreateOutputFile(t.fullPath);
-  if (outputHandle == kInvalidFile) {
-    ShowPathMessage("Cannot open file ", t.fullPath, kIconWarning);
-    return kEntryNext;
-  }
-
-  // Keeps the calling dialog responsive: one waiting message per entry.
-  PumpOneMessage();
-  runningCrc = 0xFFFFFFFFu;
-  bytesLeft = dataSize;
-  if (localHeader.method == 0) {
-    CopyStoredEntry();
-  } else if (localHeader.method == 8) {
-    Inflate();
-  } else {
-    ShowMessage("Unknown compression type", kIconError);
-    CloseOutputFile(walk);
-    return kEntryAbandon;
-  }
-  if ((runningCrc ^ 0xFFFFFFFFu) == localHeader.crc32) Deselect(walk);
-  CloseOutputFile(walk);
-  return kEntryNext;
+  return WriteEntryFile(walk, dataSize);
 }
 
 // Reads the name of the entry whose header was just read into entryName.
