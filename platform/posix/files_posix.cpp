@@ -67,6 +67,12 @@ static bool PassesLink(const std::string& path, bool withLast) {
   }
 }
 
+// Folders made while output is discarded: they exist for the walk, on no disk.
+static std::set<std::string>& SinkFolders() {
+  static std::set<std::string> folders;
+  return folders;
+}
+
 static mode_t CreationMask() {
   static const mode_t mask = [] {
     mode_t current = umask(0);
@@ -214,8 +220,8 @@ bool FindFirstMatch(const char* pattern) {
       path.compare(path.size() - listAll.size(), listAll.size(), listAll) == 0) {
     // Listing a folder: on Windows every folder but an empty drive root yields at
     // least "." here, so an existing folder is a match.
-    if (posixOutputMode.discard) return true;
     path.resize(path.size() - 3);
+    if (posixOutputMode.discard) return SinkFolders().count(path.substr(0, path.size() - 1)) > 0;
     if (PassesLink(path.substr(0, path.size() - 1), true)) return false;
     DIR* folder = opendir(path.c_str());
     if (!folder) return false;
@@ -224,7 +230,8 @@ bool FindFirstMatch(const char* pattern) {
   }
   // Windows finds no file or folder by a name that ends in a separator.
   if (!path.empty() && path.back() == '/') return false;
-  if (posixOutputMode.discard || PassesLink(path, false)) return false;
+  if (posixOutputMode.discard) return SinkFolders().count(path) > 0;
+  if (PassesLink(path, false)) return false;
   struct stat info;
   if (lstat(path.c_str(), &info) != 0) return false;
   // A link to a folder below the confining folder is no folder to write into;
@@ -241,7 +248,7 @@ bool CreateOneFolder(const char* path) {
       posixPath.compare(posixPath.size() - refused.size(), refused.size(), refused) == 0) {
     return false;
   }
-  if (posixOutputMode.discard) return true;
+  if (posixOutputMode.discard) return SinkFolders().insert(posixPath).second;
   if (PassesLink(posixPath, false)) return false;
   if (mkdir(posixPath.c_str(), 0755) == 0) return true;
   NoteFileError(errno);

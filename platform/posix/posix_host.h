@@ -39,8 +39,9 @@ void ResetPosixFaults();
 
 // How the file services treat the host's disk; set by the host program.
 struct PosixOutputMode {
-  // Output files are a sink that keeps nothing: no file or folder is made, every
-  // folder exists and no file does. Serves a test that decodes without writing.
+  // Output files are a sink that keeps nothing: no file exists, and folders
+  // exist only as the walk makes them, on no disk. Serves a test that decodes
+  // without writing.
   bool discard = false;
   // When set, no symbolic link at or below this folder is followed on the way to
   // a file or folder (the folder itself may be a link): a path through one
