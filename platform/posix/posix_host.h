@@ -28,11 +28,11 @@ struct DialogLists {
 
 // Faults the file services inject while set; all off by default.
 struct PosixFaults {
-  bool failClose = false;           // CloseFileHandle on an output file reports failure
-  int32_t shortWriteLimit = -1;     // when >= 0: each write stores at most this many bytes
-  std::string refuseFolder;         // CreateOneFolder refuses a path that ends with this text
-  bool failTemporary = false;       // CreateTemporaryFile fails
-  bool failMove = false;            // MoveOverFile fails
+  bool failClose = false;        // CloseFileHandle on an output file reports failure
+  int32_t shortWriteLimit = -1;  // when >= 0: each write stores at most this many bytes
+  std::string refuseFolder;      // CreateOneFolder refuses a path that ends with this text
+  bool failTemporary = false;    // CreateTemporaryFile fails
+  bool failMove = false;         // MoveOverFile fails
 };
 extern PosixFaults posixFaults;
 void ResetPosixFaults();

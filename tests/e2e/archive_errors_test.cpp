@@ -26,8 +26,7 @@ TEST(ArchiveErrors, EmptyArchiveIsReportedOnceAndTwiceWithoutFileList) {
     const char* shown;
   } cases[] = {
       {"", endRecordOnly, 1, "filelist=shown hint=shown lists=0/0"},
-      {BuildConfigBlock(0x0A, "", "", ""), endRecordOnly, 1,
-       "filelist=shown hint=shown lists=0/0"},
+      {BuildConfigBlock(0x0A, "", "", ""), endRecordOnly, 1, "filelist=shown hint=shown lists=0/0"},
       // Without the file list the archive is listed into both lists.
       {BuildConfigBlock(0x08, "", "", ""), endRecordOnly, 2,
        "filelist=hidden hint=hidden lists=0/0"},
@@ -65,8 +64,7 @@ TEST(ArchiveErrors, ArchiveCutAtAHeaderIsReportedAsFailure) {
                    "show main\nclick main 2\nexit\n";
   Outcome outcome = RunScenario(scenario);
   std::string main = Main("filelist=shown hint=shown lists=1/0");
-  EXPECT_EQ(outcome.transcript,
-            kHeaderMissing + main + kFailure + main + "exit 0 started=0\n");
+  EXPECT_EQ(outcome.transcript, kHeaderMissing + main + kFailure + main + "exit 0 started=0\n");
   EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"a.txt=a\n"}));
 }
 
@@ -98,9 +96,9 @@ TEST(ArchiveErrors, HeldFileIsNotReplaced) {
   scenario.steps.insert(scenario.steps.find("click main 1\n") + 13, "message\n");
   Outcome outcome = RunScenario(scenario);
   std::string main = Main("filelist=shown hint=shown lists=2/0");
-  EXPECT_EQ(outcome.transcript,
-            main + "message warning \"Cannot open file {work}\\cwd\\held.txt\"\n" + kFailure +
-                main + "exit 0 started=0\n");
+  EXPECT_EQ(outcome.transcript, main +
+                                    "message warning \"Cannot open file {work}\\cwd\\held.txt\"\n" +
+                                    kFailure + main + "exit 0 started=0\n");
   EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"free.txt=free\n", "held.txt=old\n"}));
 }
 

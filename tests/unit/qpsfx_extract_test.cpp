@@ -200,8 +200,8 @@ TEST_F(QpsfxTest, TestChecksEveryEntryAndLeavesNothingBehind) {
   for (const std::string& place : {tmp + "/file", tmp + "/it's; touch pwned"}) {
     SCOPED_TRACE(place);
     WriteBytes(tmp + "/file", "not a folder");
-    std::string command = "TMPDIR=\"" + place + "\" " + QP_QPSFX + " test " + broken +
-                          " >'" + (dir / "stdout") + "' 2>/dev/null";
+    std::string command = "TMPDIR=\"" + place + "\" " + QP_QPSFX + " test " + broken + " >'" +
+                          (dir / "stdout") + "' 2>/dev/null";
     EXPECT_EQ(RunCommand(command), 1);
     EXPECT_EQ(ReadBytes(dir / "stdout"), verdict);
     EXPECT_FALSE(FileExists("pwned"));
@@ -242,10 +242,10 @@ TEST_F(QpsfxTest, ExtractNeverFollowsALinkBelowTheTarget) {
   std::string sfx = MakeSfx({Entry("x.txt", "new x"), Entry("data/x.txt", "evil")});
   Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "' --overwrite");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            "warning: Error in directory " + out + "/data (File exists)\n"
-            "error: Couldn't get extracted the selected files.\n"
-            "qpsfx: not extracted: data/x.txt\n");
+  EXPECT_EQ(run.err, "warning: Error in directory " + out +
+                         "/data (File exists)\n"
+                         "error: Couldn't get extracted the selected files.\n"
+                         "qpsfx: not extracted: data/x.txt\n");
   EXPECT_EQ(ReadBytes(elsewhere + "/x.txt"), "far end");
   EXPECT_EQ(ReadBytes(out + "/x.txt"), "new x");
   EXPECT_EQ(RunCommand("test ! -L '" + out + "/x.txt'"), 0);
@@ -266,7 +266,8 @@ TEST_F(QpsfxTest, ExtractIntoAFullDiskFailsWithTheReason) {
   if (geteuid() != 0 || RunCommand("mount -t tmpfs -o size=1m tmpfs '" + small + "'") != 0) {
     GTEST_SKIP() << "needs root and tmpfs";
   }
-  std::string sfx = MakeSfx({Entry("fits.txt", "f"), Entry("big.txt", TextLikeBytes(3000000, 5), 8)});
+  std::string sfx =
+      MakeSfx({Entry("fits.txt", "f"), Entry("big.txt", TextLikeBytes(3000000, 5), 8)});
   Outcome run = Qpsfx("extract " + sfx + " -d '" + small + "'");
   RunCommand("ls -A '" + small + "' >'" + (dir / "listing") + "'");
   RunCommand("umount '" + small + "'");

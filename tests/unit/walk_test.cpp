@@ -368,15 +368,16 @@ TEST_F(WalkTest, EmptyNameEndsTheWalkAndTheListKeepsEarlierNames) {
 }
 
 TEST_F(WalkTest, NamesThatLeaveTheTargetFolderAreRefusedAndTheWalkGoesOn) {
+  // Climbing, rooted and drive names; wildcards and ':'; devices, with those that
+  // open the console and the superscript ports of code page 1252; characters no
+  // Windows name holds ('<', '>' and '"' are wildcards to a directory search).
   const char* names[] = {
-      "../x",  "..\\x", "a/../../x",   "a\\..\\..\\x", "a/..",     "/x",        "\\x",
-      "C:\\x", "C:/x",  "C:x",         "file.txt:ads", "a/.. /x",  "a\\...\\x", "what?.txt",
-      "*",     "nul",   "dir/CON.txt", "Aux",          "com1.log", "lpt9",      "prn .txt",
-      // Devices that open the console, and the superscript ports of code page 1252.
-      "CONIN$", "a/conout$.txt", "Conin$ .log", "COM\xB9", "com\xB2.txt", "LPT\xB3",
-      "dir/lpt\xB9.x",
-      // Characters no Windows name holds; '<', '>' and '"' are wildcards to a search.
-      "a\x01" "b", "tab\there", "x\x1F", "<x>", "a>b", "say\"x\"", "pipe|x",
+      "../x",      "..\\x",       "a/../../x", "a\\..\\..\\x",  "a/..",          "/x",
+      "\\x",       "C:\\x",       "C:/x",      "C:x",           "file.txt:ads",  "a/.. /x",
+      "a\\...\\x", "what?.txt",   "*",         "nul",           "dir/CON.txt",   "Aux",
+      "com1.log",  "lpt9",        "prn .txt",  "CONIN$",        "a/conout$.txt", "Conin$ .log",
+      "COM\xB9",   "com\xB2.txt", "LPT\xB3",   "dir/lpt\xB9.x", "a\001b",        "tab\there",
+      "x\x1F",     "<x>",         "a>b",       "say\"x\"",      "pipe|x",
   };
   for (const char* name : names) {
     SCOPED_TRACE(name);
@@ -400,8 +401,8 @@ TEST_F(WalkTest, NamesThatLeaveTheTargetFolderAreRefusedAndTheWalkGoesOn) {
 }
 
 TEST_F(WalkTest, NamesThatOnlyLookDangerousAreExtracted) {
-  const char* names[] = {"console.txt", "com10",  "nul_x",     "lpt0",     "a..b",
-                         ".hidden",     "x/./y.txt", "...txt", "con_/f",   "conin",
+  const char* names[] = {"console.txt", "com10",     "nul_x",   "lpt0",        "a..b",
+                         ".hidden",     "x/./y.txt", "...txt",  "con_/f",      "conin",
                          "conout$x",    "conin$$",   "com\xB4", "lpt\xB9\xB9", "x\x7F.txt"};
   std::vector<ZipEntrySpec> entries;
   for (const char* name : names) entries.push_back(Entry(name, name));
@@ -465,10 +466,9 @@ TEST_F(WalkTest, DamageWhereAHeaderBelongsIsReported) {
 // An archive cut short, as an interrupted download leaves it: wherever the cut
 // falls before the central directory, entries are lost and the walk says so.
 TEST_F(WalkTest, ArchiveCutShortIsDamage) {
-  std::vector<ZipEntrySpec> entries = {Entry("1.txt", TextLikeBytes(3000, 1)),
-                                       Entry("2.txt", TextLikeBytes(3000, 2), 8),
-                                       Entry("3.bin", RandomBytes(3000, 3)),
-                                       Entry("4.txt", TextLikeBytes(3000, 4), 8)};
+  std::vector<ZipEntrySpec> entries = {
+      Entry("1.txt", TextLikeBytes(3000, 1)), Entry("2.txt", TextLikeBytes(3000, 2), 8),
+      Entry("3.bin", RandomBytes(3000, 3)), Entry("4.txt", TextLikeBytes(3000, 4), 8)};
   ZipLayout zip = BuildZip(entries);
   const uint32_t central = static_cast<uint32_t>(BuildZip(entries, false).bytes.size());
   const uint32_t endRecord = static_cast<uint32_t>(zip.bytes.size()) - 22;
@@ -486,9 +486,10 @@ TEST_F(WalkTest, ArchiveCutShortIsDamage) {
   for (int i = 0; i < 4; ++i) {
     size_t before = static_cast<size_t>(i);
     cases.push_back({"at header " + std::to_string(i), zip.headerOffsets[i], before, before, true});
-    cases.push_back({"inside header " + std::to_string(i), zip.headerOffsets[i] + 10, before,
-                     before, true});
-    cases.push_back({"inside data " + std::to_string(i), dataOf(i) + 100, before + 1, before, true});
+    cases.push_back(
+        {"inside header " + std::to_string(i), zip.headerOffsets[i] + 10, before, before, true});
+    cases.push_back(
+        {"inside data " + std::to_string(i), dataOf(i) + 100, before + 1, before, true});
   }
   cases.push_back({"at the central directory", central, 4, 4, true});
   // Behind the last entry's data the walk ends at the central directory's

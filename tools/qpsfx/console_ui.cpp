@@ -1,18 +1,17 @@
 #include "tools/qpsfx/console_ui.h"
 
 #include <stdio.h>
+#include <string.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <string.h>
 
 #include <iostream>
 #include <string>
 
 #include "archive/walk.h"
 #include "platform/messages.h"
-#include "platform/posix/posix_host.h"
 #include "platform/password.h"
+#include "platform/posix/posix_host.h"
 #include "platform/system.h"
 
 ConsoleUi consoleUi;
