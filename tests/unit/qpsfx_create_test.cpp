@@ -329,7 +329,7 @@ TEST(Create, StoresNamesBeyondAsciiAsUtf8AndWarnsOnce) {
                          " Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.txt plain.txt");
   ASSERT_EQ(made.status, 0) << made.output;
   EXPECT_EQ(made.output,
-            "qpsfx create: warning: 2 entry names hold characters beyond ASCII, stored as UTF-8; "
+            "qpsfx: warning: 2 entry names hold characters beyond ASCII, stored as UTF-8; "
             "such names extract only on Windows whose ANSI code page holds their characters; "
             "code page 1252 lacks those of \xE6\x97\xA5\xE6\x9C\xAC.txt (\xE6\x97\xA5 and "
             "\xE6\x9C\xAC)\n");

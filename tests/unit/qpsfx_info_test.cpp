@@ -141,7 +141,7 @@ TEST_F(QpsfxInfoTest, ShowsTextsNamesAndTheExecutionLevelInUtf8) {
     std::vector<std::string> lines = Lines(run.out);
     ASSERT_GE(lines.size(), 2u) << run.out;
     EXPECT_EQ(lines[0], "execution level: " + c.level);
-    EXPECT_EQ(lines[2], "  intro text             \"" + c.intro + "\"");
+    EXPECT_EQ(lines[2], "  intro text         \"" + c.intro + "\"");
     // Stored as UTF-8 with bit 11.
     EXPECT_NE(run.out.find(" 0x0800 "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("  na\xC3\xAFve.txt\n"), std::string::npos) << run.out;

@@ -17,6 +17,7 @@
 #include "startup/launch.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/console_ui.h"
+#include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/voice.h"
 #include "tools/qpsfx/walk_session.h"
 
@@ -97,10 +98,17 @@ int RunExtract(const ExtractOptions& options) {
   if (!OpenSfxFile(options.file)) return kExitBadInput;
 
   DialogLists dialog;
-  // The extract walk reports again whatever the list walk would.
+  // The extract walk reports again whatever the list walk would, but for an
+  // archive without entries, which it has nothing to say about.
+  size_t firstMessage = consoleUi.shown.size();
   consoleUi.muted = true;
   ListEntries(dialog);
   consoleUi.muted = false;
+  if (dialog.list301.names.empty()) {
+    PrintShownSince(firstMessage);
+    CloseSfxFile();
+    return kExitFailed;
+  }
   if (!SelectEntries(dialog, options.selection)) {
     CloseSfxFile();
     return kExitBadInput;
@@ -114,15 +122,18 @@ int RunExtract(const ExtractOptions& options) {
   if (options.overwrite) skipExisting = 0;
   if (options.skipExisting) skipExisting = 1;
 
+  // Links that already stand below the folder are never followed.
+  posixOutputMode.confinedTo = folder;
   StartProgress(options.file);
   WalkArchive(&dialog, 301, false);
   EndProgress();
+  posixOutputMode.confinedTo.clear();
   std::vector<std::string> done = ExtractedNames(selectedBefore, dialog);
   if (consoleUi.verbose) {
     for (const std::string& name : done) printf("extracted %s\n", name.c_str());
   }
   for (const std::string& name : SelectedNames(dialog)) {
-    PrintError("not extracted: " + name);
+    PrintError("not extracted: " + FromCodePage(name, kDefaultCodePage));
   }
   bool complete = allExtracted;
   if (complete && sfxConfig.hasRunCommand) PrintRunCommand(done);

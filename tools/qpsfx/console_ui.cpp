@@ -1,6 +1,7 @@
 #include "tools/qpsfx/console_ui.h"
 
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,8 +11,10 @@
 #include <string>
 
 #include "archive/cursor.h"
+#include "archive/walk.h"
 #include "platform/messages.h"
 #include "platform/password.h"
+#include "platform/posix/posix_host.h"
 #include "platform/system.h"
 #include "tools/qpsfx/password_input.h"
 #include "tools/qpsfx/voice.h"
@@ -54,6 +57,34 @@ void DrawProgressLine() {
   progress.drawn = std::chrono::steady_clock::now();
 }
 
+// The text as the console prints it: a path that the message names with '/'
+// separators, and the reason the system gave for the failure behind it.
+std::string ConsoleText(const char* text, uint32_t icon) {
+  std::string printed = text;
+  static const char* const kPathMessages[] = {"Cannot open file ", "Cannot close file ",
+                                              "Error in directory "};
+  for (const char* prefix : kPathMessages) {
+    if (printed.compare(0, strlen(prefix), prefix) != 0) continue;
+    for (size_t i = strlen(prefix); i < printed.size(); ++i) {
+      if (printed[i] == '\\') printed[i] = '/';
+    }
+  }
+  int error = TakeLastFileError();
+  if (error != 0 && icon != kIconInformation) printed += std::string(" (") + strerror(error) + ")";
+  return printed;
+}
+
+void PrintShown(const std::string& text, uint32_t icon) {
+  ClearProgressLine();
+  if (icon == kIconError) {
+    PrintError(text);
+  } else if (icon == kIconWarning) {
+    PrintWarning(text);
+  } else {
+    printf("%s\n", text.c_str());
+  }
+}
+
 }  // namespace
 
 void StartProgress(const std::string& file) {
@@ -72,6 +103,7 @@ void EndProgress() {
 
 void ShowMessage(const char* text, uint32_t icon) {
   consoleUi.shown.push_back({text, icon});
+  std::string printed = ConsoleText(text, icon);
   if (icon == kIconError) {
     ++consoleUi.errors;
   } else if (icon == kIconWarning) {
@@ -80,21 +112,22 @@ void ShowMessage(const char* text, uint32_t icon) {
     return;
   }
   if (consoleUi.muted) return;
-  ClearProgressLine();
-  if (icon == kIconError) {
-    PrintError(text);
-  } else if (icon == kIconWarning) {
-    PrintWarning(text);
-  } else {
-    printf("%s\n", text);
-  }
+  PrintShown(printed, icon);
 }
 
-// The walk calls this once an entry: the progress line's heartbeat.
+// The walk pumps once for every entry whose data it decodes: the progress
+// line's heartbeat.
 void PumpOneMessage() {
+  consoleUi.decodedItems.push_back(lastListIndex);
   if (!progress.active) return;
   ++progress.entries;
   if (SecondsSince(progress.drawn) >= kRedrawSeconds) DrawProgressLine();
+}
+
+void PrintShownSince(size_t first) {
+  for (size_t i = first; i < consoleUi.shown.size(); ++i) {
+    PrintShown(consoleUi.shown[i].text, consoleUi.shown[i].icon);
+  }
 }
 
 void PromptForPassword() {

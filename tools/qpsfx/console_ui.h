@@ -32,6 +32,8 @@ struct ConsoleUi {
   // Counts of messages shown, by severity.
   int errors = 0;
   int warnings = 0;
+  // The list index of every entry whose data the walk went on to decode.
+  std::vector<int32_t> decodedItems;
 };
 extern ConsoleUi consoleUi;
 
@@ -40,3 +42,6 @@ extern ConsoleUi consoleUi;
 // file of more than a few MB, and not with -q.
 void StartProgress(const std::string& file);
 void EndProgress();
+
+// Prints the messages recorded from shown[first] on, as ShowMessage prints them.
+void PrintShownSince(size_t first);
