@@ -15,3 +15,15 @@ void ToShortPath(char* text, uint32_t size) {
   // that is shorter than the text; otherwise it leaves the text alone.
   GetShortPathNameA(text, text, size);
 }
+
+// GetTempFileNameA creates an empty file under a name no other file there has;
+// that file gives way to a folder of the same name. Should something take the
+// name in between, CreateDirectoryA fails rather than hand out a folder that
+// another program made.
+bool MakeUniqueFolder(const char* parent, char* path) {
+  if (!GetTempFileNameA(parent, "qp", 0, path)) return false;
+  DeleteFileA(path);
+  return CreateDirectoryA(path, nullptr) != FALSE;
+}
+
+void RemoveEmptyFolder(const char* path) { RemoveDirectoryA(path); }

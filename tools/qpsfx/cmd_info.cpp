@@ -9,13 +9,20 @@
 #include "platform/files.h"
 #include "platform/posix/posix_host.h"
 #include "startup/config_block.h"
+#include "startup/private_folder.h"
 #include "startup/startup.h"
 #include "tools/qpsfx/commands.h"
 
 namespace {
 
-void PrintText(const char* label, bool present, const char* text) {
-  printf("  %-22s %s\"%s\"\n", label, present ? "" : "(none) ", text);
+void PrintText(const char* label, bool present, const char* text, const char* meaning = "") {
+  printf("  %-22s %s\"%s\"%s\n", label, present ? "" : "(none) ", text, meaning);
+}
+
+// What the stub makes of the default folder, where that is not the text itself.
+const char* FolderMeaning() {
+  if (!sfxConfig.hasDefaultFolder || !IsPrivateFolderMark(defaultFolder)) return "";
+  return " (a new private folder in the user's temporary folder, made for each run)";
 }
 
 void PrintConfig() {
@@ -24,7 +31,7 @@ void PrintConfig() {
   } else {
     printf("configuration block:\n");
     PrintText("intro text", sfxConfig.hasIntroText, introText);
-    PrintText("default folder", sfxConfig.hasDefaultFolder, defaultFolder);
+    PrintText("default folder", sfxConfig.hasDefaultFolder, defaultFolder, FolderMeaning());
     PrintText("run command", sfxConfig.hasRunCommand, runCommand);
   }
   printf("  %-22s %s\n", "fileListEnabled", sfxConfig.fileListEnabled ? "true" : "false");

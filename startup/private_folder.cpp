@@ -1,0 +1,32 @@
+#include "startup/private_folder.h"
+
+#include "archive/paths.h"
+#include "platform/system.h"
+#include "startup/config_block.h"
+#include "startup/startup.h"
+
+// GetTempPathA's buffer size for the temporary folder.
+const uint32_t kTempFolderSize = 260;
+
+static bool privateFolderMade = false;
+
+bool IsPrivateFolderMark(const char* text) {
+  return text[0] == '#' && text[1] == '#' && text[2] == 0;
+}
+
+void PrepareDefaultFolder() {
+  if (!sfxConfig.hasDefaultFolder || !IsPrivateFolderMark(defaultFolder)) return;
+  GetTempFolder(defaultFolder, kTempFolderSize);
+  char folder[kUniqueFolderPathSize];
+  if (!MakeUniqueFolder(defaultFolder, folder)) return;
+  // The path fits defaultFolder with its backslash: it is at most 259 characters.
+  TextFromBuffer(defaultFolder, folder, kUniqueFolderPathSize);
+  AppendBackslash(defaultFolder);
+  privateFolderMade = true;
+}
+
+void ReleasePrivateFolder() {
+  if (!privateFolderMade) return;
+  RemoveEmptyFolder(defaultFolder);
+  privateFolderMade = false;
+}
