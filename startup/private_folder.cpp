@@ -19,8 +19,8 @@ void PrepareDefaultFolder() {
   GetTempFolder(defaultFolder, kTempFolderSize);
   char folder[kUniqueFolderPathSize];
   if (!MakeUniqueFolder(defaultFolder, folder)) return;
-  // The path fits defaultFolder with its backslash: it is at most 259 characters.
-  TextFromBuffer(defaultFolder, folder, kUniqueFolderPathSize);
+  // At most 259 characters: the path fits defaultFolder with its backslash.
+  TextFromBuffer(defaultFolder, folder, kUniqueFolderPathSize - 1);
   AppendBackslash(defaultFolder);
   privateFolderMade = true;
 }

@@ -1,13 +1,13 @@
+#include <string.h>
 #include <windows.h>
 
-#include "archive/paths.h"
 #include "platform/library_search.h"
 
 // Newer headers name it; the value is fixed by the system.
 const DWORD kSearchSystemFolderOnly = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
 const UINT kSystemPathSize = MAX_PATH;
-// Room for "\" and the longest name asked for ("SHELL32.DLL"), with some to spare.
-const uint16_t kLibraryNameRoom = 32;
+// Room for a backslash, the longest name asked for ("SHELL32.DLL") and the terminator.
+const size_t kLibraryNameRoom = 32;
 
 typedef BOOL(WINAPI* SetDefaultDllDirectoriesProc)(DWORD);
 typedef BOOL(WINAPI* SetDllDirectoryProc)(LPCSTR);
@@ -32,11 +32,11 @@ void RestrictLibrarySearch() {
 HMODULE LoadSystemLibrary(const char* name) {
   char path[kSystemPathSize + kLibraryNameRoom];
   UINT length = GetSystemDirectoryA(path, kSystemPathSize);
-  uint16_t nameLength = TextLength(name);
-  if (length == 0 || length >= kSystemPathSize || nameLength >= kLibraryNameRoom - 1) {
+  size_t nameLength = strlen(name);
+  if (length == 0 || length >= kSystemPathSize || nameLength + 2 > kLibraryNameRoom) {
     return nullptr;
   }
-  AppendBackslash(path);
-  TextFromBuffer(path + TextLength(path), name, nameLength);
+  if (path[length - 1] != '\\') path[length++] = '\\';
+  memcpy(path + length, name, nameLength + 1);
   return LoadLibraryA(path);
 }
