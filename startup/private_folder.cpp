@@ -17,6 +17,8 @@ bool IsPrivateFolderMark(const char* text) {
 void PrepareDefaultFolder() {
   if (!sfxConfig.hasDefaultFolder || !IsPrivateFolderMark(defaultFolder)) return;
   GetTempFolder(defaultFolder, kTempFolderSize);
+  // No temporary folder (a path too long for the call): nothing to make a folder in.
+  if (IsPrivateFolderMark(defaultFolder)) return;
   char folder[kUniqueFolderPathSize];
   if (!MakeUniqueFolder(defaultFolder, folder)) return;
   // At most 259 characters: the path fits defaultFolder with its backslash.
