@@ -188,6 +188,18 @@ TEST_F(QpsfxTest, RunCommandIsPrintedOnlyAfterACompleteExtraction) {
   EXPECT_EQ(run.out, "");
 }
 
+// The stub's private folder for "##" is not the host tool's business: the
+// entries and the run command's "##" go to -d, and the temporary folder stays empty.
+TEST_F(QpsfxTest, ExtractIgnoresTheDefaultFolderHashHash) {
+  std::string sfx =
+      MakeSfx({Entry("setup.exe", "MZ")}, BuildConfigBlock(0x0A, "", "##", "##setup.exe"));
+  Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(out + "/setup.exe"), "MZ");
+  EXPECT_EQ(run.out, "run command: \"" + out + "\\setup.exe\" parameters \"\"\n");
+  EXPECT_EQ(RunCommand("test -z \"$(ls -A '" + tmp + "')\""), 0);
+}
+
 TEST_F(QpsfxTest, TestChecksEveryEntryAndLeavesNothingBehind) {
   ZipEntrySpec bad = Entry("bad.bin", RandomBytes(1000, 3), 8);
   bad.crc = 7;

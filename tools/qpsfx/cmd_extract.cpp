@@ -134,7 +134,8 @@ void AddExtract(CLI::App& app) {
   extract->add_option("FILE", options->file, "the SFX file")->required();
   extract->add_option("NAME", options->names, "entries to extract (default: all)");
   extract->add_option("-d,--directory", options->folder,
-                      "the target folder (default: the current directory)");
+                      "the target folder (default: the current directory; the block's default "
+                      "folder, \"##\" included, is not used)");
   CLI::Option* overwrite =
       extract->add_flag("--overwrite", options->overwrite, "overwrite existing files");
   CLI::Option* skip = extract->add_flag("--skip-existing", options->skipExisting,

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/posix/posix_host.h"
 #include "startup/config_block.h"
+#include "startup/private_folder.h"
 #include "startup/startup.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/execution_level.h"
@@ -26,9 +27,16 @@ struct InfoOptions {
 };
 
 // The texts are shown in UTF-8, read in the code page they were written in.
-void PrintText(const char* label, bool present, const char* text, int codePage) {
-  printf("  %-22s %s\"%s\"\n", label, present ? "" : "(none) ",
-         FromCodePage(text, codePage).c_str());
+void PrintText(const char* label, bool present, const char* text, int codePage,
+               const char* meaning = "") {
+  printf("  %-22s %s\"%s\"%s\n", label, present ? "" : "(none) ",
+         FromCodePage(text, codePage).c_str(), meaning);
+}
+
+// What the stub makes of the default folder, where that is not the text itself.
+const char* FolderMeaning() {
+  if (!sfxConfig.hasDefaultFolder || !IsPrivateFolderMark(defaultFolder)) return "";
+  return " (a new private folder in the user's temporary folder, made for each run)";
 }
 
 void PrintExecutionLevel(const std::string& file) {
@@ -46,7 +54,8 @@ void PrintConfig(int codePage) {
   } else {
     printf("configuration block:\n");
     PrintText("intro text", sfxConfig.hasIntroText, introText, codePage);
-    PrintText("default folder", sfxConfig.hasDefaultFolder, defaultFolder, codePage);
+    PrintText("default folder", sfxConfig.hasDefaultFolder, defaultFolder, codePage,
+              FolderMeaning());
     PrintText("run command", sfxConfig.hasRunCommand, runCommand, codePage);
   }
   printf("  %-22s %s\n", "fileListEnabled", sfxConfig.fileListEnabled ? "true" : "false");
