@@ -52,8 +52,35 @@ struct Case {
 // Archives where the stub and qpsfx differ by design, with the reason. Each is a
 // decision: the difference is shown in the report but does not fail the run.
 const std::map<std::string, std::string>& Exceptions() {
-  static const std::map<std::string, std::string> exceptions = {};
+  static const char kLetterCase[] =
+      "Windows file names do not tell letter case apart, the host's do: where the stub "
+      "writes the second name into the first one's file (or folder), qpsfx writes two";
+  static const std::map<std::string, std::string> exceptions = {
+      {"walk/seed-s5", kLetterCase},
+      {"names/case-files", kLetterCase},
+      {"names/case-folders", kLetterCase},
+      {"names/long-component",
+       "the target folder and the 255-character name make a path longer than MAX_PATH, which "
+       "the stub's ANSI file calls cannot open; the host has no such limit"},
+      {"names/latin1",
+       "an 8-bit name is text of the ANSI code page to the stub (Wine stores 0xE9 as the "
+       "UTF-8 of e acute), bytes to the host (stored as they stand)"},
+  };
   return exceptions;
+}
+
+// Archives whose difference belongs to work under way elsewhere, with where: shown
+// in the report, not failing the run; once one agrees, the run says so, and the
+// entry goes.
+const std::map<std::string, std::string>& Pending() {
+  static const char kNameCheck[] =
+      "the stricter name check (< > \" | and control characters refused in the core) of the "
+      "trust branch";
+  static const std::map<std::string, std::string> pending = {
+      {"names/reserved", kNameCheck},
+      {"names/control", kNameCheck},
+  };
+  return pending;
 }
 
 // --- The set -------------------------------------------------------------------
@@ -305,23 +332,24 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The target folder becomes {target}, and the path behind it takes '/'.
-std::string NormalisePaths(std::string line, const std::string& target, bool windows) {
+// The target folder becomes {target}, and the path behind it takes '/'. Paths in
+// messages have '\\' on both sides: the core builds them so.
+std::string NormalisePaths(std::string line, std::string target) {
+  std::replace(target.begin(), target.end(), '/', '\\');
   size_t at = line.find(target);
   if (at == std::string::npos) return line;
   line.replace(at, target.size(), "{target}");
-  if (windows) std::replace(line.begin() + static_cast<long>(at), line.end(), '\\', '/');
+  std::replace(line.begin() + static_cast<long>(at), line.end(), '\\', '/');
   return line;
 }
 
 // The transcript with paths normalised; the entries left selected in name order
 // (the two lists sort their items each in its own way).
-std::vector<std::string> Transcript(const std::string& path, const std::string& target,
-                                    bool windows) {
+std::vector<std::string> Transcript(const std::string& path, const std::string& target) {
   std::vector<std::string> lines;
   std::vector<std::string> selected;
   for (const std::string& line : Lines(ReadBytes(path))) {
-    std::string normal = NormalisePaths(line, target, windows);
+    std::string normal = NormalisePaths(line, target);
     (normal.compare(0, 9, "selected ") == 0 ? selected : lines).push_back(normal);
   }
   std::sort(selected.begin(), selected.end());
@@ -438,16 +466,24 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const std::string& folder = folders[i];
     std::string difference =
-        FirstDifference("transcript", Transcript(folder + "/host.txt", folder + "/host", false),
-                        Transcript(folder + "/wine.txt", WindowsPath(folder + "/wine"), true));
+        FirstDifference("transcript", Transcript(folder + "/host.txt", folder + "/host"),
+                        Transcript(folder + "/wine.txt", WindowsPath(folder + "/wine")));
     if (difference.empty()) {
       difference = FirstDifference("files", Tree(folder + "/host"), Tree(folder + "/wine"));
     }
     auto exception = Exceptions().find(cases[i].name);
     if (exception != Exceptions().end()) {
       ++excepted;
-      printf("%s: %s (excepted: %s)\n", cases[i].name.c_str(),
+      printf("excepted %s: %s (%s)\n", cases[i].name.c_str(),
              difference.empty() ? "the same" : "differs", exception->second.c_str());
+      continue;
+    }
+    auto pending = Pending().find(cases[i].name);
+    if (pending != Pending().end()) {
+      ++excepted;
+      printf("pending %s: %s (%s)\n", cases[i].name.c_str(),
+             difference.empty() ? "the same now, drop it from the pending list" : "differs",
+             pending->second.c_str());
       continue;
     }
     if (difference.empty()) continue;
@@ -457,7 +493,7 @@ int main(int argc, char** argv) {
   }
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  printf("agree: %zu archives, %d differ, %d excepted, %.0f s\n", cases.size(), differing, excepted,
-         seconds);
+  printf("agree: %zu archives, %d differ, %d excepted or pending, %.0f s\n", cases.size(),
+         differing, excepted, seconds);
   return differing ? 1 : 0;
 }
