@@ -228,6 +228,7 @@ void AddNameCases(std::vector<Case>& cases) {
         "b.txt"}},
       {"trailing-dot", {"trailing."}},
       {"trailing-blank", {"trailing "}},
+      {"trailing-in-folders", {"dir./f.txt", "dir /g.txt", "same.txt.", "same.txt"}},
       {"leading-blank", {" leading.txt"}},
       // Long names and paths.
       {"long-component", {std::string(255, 'c')}},
