@@ -234,6 +234,11 @@ void AddNameCases(std::vector<Case>& cases) {
       {"long-component", {std::string(255, 'c')}},
       {"too-long-component", {std::string(256, 'c')}},
       {"long-path", {longName + "/" + longName + ".txt"}},
+      // A file where a folder must go, a folder where a file must go, a name twice.
+      {"file-then-folder", {"x", "x/y.txt"}},
+      {"folder-then-file", {"x/y.txt", "x"}},
+      {"same-name-twice", {"twice.txt", "twice.txt"}},
+      {"backslash-folder-entry", {"dir\\", "dir\\f.txt"}},
       // Case variants: one file on Windows, two on POSIX.
       {"case-files", {"Same.txt", "SAME.TXT"}},
       {"case-folders", {"dir/a.txt", "DIR/b.txt"}},
@@ -253,6 +258,27 @@ void AddNameCases(std::vector<Case>& cases) {
     entries.push_back(Entry("last.txt", "last\n"));
     cases.push_back({std::string("names/") + c.label, BuildZip(entries).bytes, true, {}});
   }
+}
+
+// Entries whose data is laid out in the ways the walk reads differently: large,
+// streamed with a data descriptor, stored and deflated.
+void AddLayoutCases(std::vector<Case>& cases) {
+  const size_t kLargeSize = 24u << 20;
+  ZipEntrySpec large = Entry("large.txt", TextLikeBytes(kLargeSize, 7));
+  ZipEntrySpec largeStored = Entry("large.bin", RandomBytes(kLargeSize / 4, 8), 0);
+  cases.push_back({"layout/large", BuildZip({large, largeStored}).bytes, true, {}});
+  ZipEntrySpec streamed = Entry("streamed.txt", TextLikeBytes(70000, 9));
+  streamed.streamed = true;
+  ZipEntrySpec streamedStored = Entry("streamed.bin", "stored bytes", 0);
+  streamedStored.streamed = true;
+  cases.push_back(
+      {"layout/streamed", BuildZip({streamed, Entry("after.txt", "after")}).bytes, true, {}});
+  cases.push_back({"layout/streamed-stored",
+                   BuildZip({streamedStored, Entry("after.txt", "after")}).bytes,
+                   true,
+                   {}});
+  cases.push_back({"layout/empty-archive", BuildZip({}).bytes, true, {}});
+  cases.push_back({"layout/no-directory", BuildZip({Entry("a.txt", "a")}, false).bytes, true, {}});
 }
 
 // --- Running both sides ----------------------------------------------------------
@@ -437,6 +463,7 @@ int main(int argc, char** argv) {
   AddArchives(options.archives, cases);
   AddPasswordCases(cases);
   AddNameCases(cases);
+  AddLayoutCases(cases);
   if (!options.only.empty()) {
     cases.erase(std::remove_if(
                     cases.begin(), cases.end(),
