@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "archive/cursor.h"
+#include "archive/entry_name_encoding.h"
 #include "archive/paths.h"
 #include "archive/stored_copy.h"
 #include "inflate/inflate.h"
@@ -26,6 +27,7 @@ bool walkInProgress;
 namespace {
 
 const int32_t kNameBufferSize = 258;
+const int32_t kMaxExtraLength = 0xFFFF;
 const int32_t kPasswordPrompts = 3;
 
 // Records that may follow the last local header of a sound archive: the central
@@ -39,6 +41,7 @@ const uint32_t kZip64LocatorSignature = 0x07064B50u;
 struct WalkTexts {
   char nameBuffer[kNameBufferSize];
   char entryName[kNameBufferSize + 1];
+  uint8_t extraField[kMaxExtraLength];
   char fullPath[kPathCapacity];
   char folderPath[kPathCapacity];
 };
@@ -56,6 +59,9 @@ struct Walk {
   WalkTexts* texts;
   int32_t entryPos;
   bool nameCut;  // the name was longer than nameBuffer
+  // The name's UTF-8 form is invalid or has a character the ANSI code page
+  // lacks: entryName holds the raw bytes, and the entry is refused.
+  bool nameUnconvertible;
   // False at the start of every selected entry; true once that entry was not
   // encrypted or its password fitted, and for every other entry whose outcome
   // the summary must report. Decides whether the closing summary is shown.
@@ -210,7 +216,7 @@ EntryOutcome ExtractEntry(Walk& walk) {
 
   // Entries that would be written outside targetFolder, or whose name was cut,
   // are refused and stay selected; the summary reports them.
-  if (walk.nameCut || !IsSafeEntryName(t.entryName)) {
+  if (walk.nameCut || walk.nameUnconvertible || !IsSafeEntryName(t.entryName)) {
     ShowPathMessage("Invalid filename ", t.entryName, kIconWarning);
     walk.entryUnlocked = true;
     return kEntryNext;
@@ -276,14 +282,26 @@ EntryOutcome ExtractEntry(Walk& walk) {
   return kEntryNext;
 }
 
-// Reads the name of the entry whose header was just read into entryName.
+// Reads the name of the entry whose header was just read into entryName: its
+// ANSI form when it is marked as UTF-8 or has a Unicode Path record, else the
+// raw bytes. Leaves the position anywhere before the entry's data.
 void ReadEntryName(Walk& walk) {
   WalkTexts& t = *walk.texts;
   int32_t length = localHeader.nameLength;
   walk.nameCut = length > kNameBufferSize;
   if (walk.nameCut) length = kNameBufferSize;
   int32_t delivered = ReadFromFile(archiveHandle, t.nameBuffer, length);
-  TextFromBuffer(t.entryName, t.nameBuffer, static_cast<uint16_t>(delivered));
+  const uint8_t* rawName = reinterpret_cast<const uint8_t*>(t.nameBuffer);
+  int32_t extraLength = 0;
+  if (!walk.nameCut && !(localHeader.flags & kUtf8NameFlag)) {
+    extraLength = ReadFromFile(archiveHandle, t.extraField, localHeader.extraLength);
+  }
+  NameConversion conversion = ConvertEntryName(localHeader.flags, rawName, delivered, t.extraField,
+                                               extraLength, t.entryName, kNameBufferSize);
+  walk.nameUnconvertible = conversion == kNameUnconvertible;
+  if (conversion != kNameConverted) {
+    TextFromBuffer(t.entryName, t.nameBuffer, static_cast<uint16_t>(delivered));
+  }
 }
 
 // Handles every entry of the archive; the result tells how the walk ended.
@@ -342,6 +360,7 @@ void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   walk.entryUnlocked = false;
   walk.damaged = false;
   walk.nameCut = false;
+  walk.nameUnconvertible = false;
   walk.entryPos = 0;
   SeekArchive(archiveBase, 0);
   if (archivePos < 0) {

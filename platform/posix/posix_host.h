@@ -14,6 +14,9 @@ void SetProgramPath(const std::string& path);
 // Turns a Windows path into the POSIX path it stands for ('\' becomes '/').
 std::string ToPosixPath(const char* path);
 
+// Text of the host's ANSI code page (1252) as UTF-8, for the terminal.
+std::string Utf8FromCp1252(const std::string& text);
+
 // An entry list: sorted, duplicates kept, with a selection flag per item.
 struct EntryListModel {
   std::vector<std::string> names;

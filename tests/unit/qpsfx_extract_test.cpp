@@ -95,6 +95,20 @@ TEST_F(QpsfxTest, ExtractWritesEveryEntryOrTheNamedOnes) {
   EXPECT_EQ(Qpsfx("extract '" + (dir / "missing.exe") + "'").status, 2);
 }
 
+// UTF-8 names are listed in UTF-8 and can be named so; the file on disk bears the
+// name in the host's ANSI code page (1252), as the stub's would on Windows.
+TEST_F(QpsfxTest, Utf8NamesAreListedAndNamedInUtf8) {
+  ZipEntrySpec cafe = Entry("Caf\xC3\xA9.txt", "c");
+  cafe.flags = 0x0800;
+  std::string sfx = MakeSfx({cafe, Entry("x.txt", "x")});
+  Outcome run = Qpsfx("list " + sfx);
+  EXPECT_EQ(run.out, "Caf\xC3\xA9.txt\nx.txt\n");
+  run = Qpsfx("extract " + sfx + " -d '" + out + "' 'CAF\xC3\xA9.txt'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(out + "/Caf\xE9.txt"), "c");
+  EXPECT_FALSE(FileExists(out + "/x.txt"));
+}
+
 TEST_F(QpsfxTest, ExtractFailuresExitOneWithTheStubsMessages) {
   ZipEntrySpec bad = Entry("bad.txt", "data");
   bad.crc = 1;

@@ -326,6 +326,40 @@ TEST_F(WalkTest, NamesThatOnlyLookDangerousAreExtracted) {
   for (const char* name : names) EXPECT_EQ(OutFile(name), name);
 }
 
+// UTF-8 names (bit 11, or a Unicode Path record) are listed and written in the
+// ANSI code page, 1252 on the host; one it cannot hold is listed as it stands and
+// refused, and conversion never makes a name the check would have refused.
+TEST_F(WalkTest, Utf8NamesAreListedAndWrittenInTheAnsiCodePage) {
+  auto utf8 = [](const std::string& name, const std::string& data) {
+    ZipEntrySpec entry = Entry(name, data);
+    entry.flags = 0x0800;
+    return entry;
+  };
+  std::string raw = "dos-na\x8Bve.txt";
+  ZipEntrySpec recorded = Entry(raw, "recorded");
+  recorded.extra = UnicodePathRecord(raw, "record-na\xC3\xAFve.txt");
+  std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC.txt";
+  std::string fullWidth =
+      "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8F"
+      "evil.txt";
+  Open({utf8("Caf\xC3\xA9/na\xC3\xAFve.txt", "cafe"), recorded, utf8(japanese, "jp"),
+        utf8(fullWidth, "evil"), utf8("plain.txt", "plain")});
+  ListWalk();
+  EXPECT_EQ(dialog.list301.names,
+            (std::vector<std::string>{"Caf\xE9/na\xEFve.txt", "plain.txt", "record-na\xEFve.txt",
+                                      japanese, fullWidth}));
+  ListSetSel(List(), true, -1);
+  ExtractWalk();
+  EXPECT_EQ(testUi.messages, (Messages{{"Invalid filename " + japanese, kIconWarning},
+                                       {"Invalid filename " + fullWidth, kIconWarning},
+                                       kNotAll}));
+  EXPECT_EQ(Selected(), (std::vector<std::string>{japanese, fullWidth}));
+  EXPECT_EQ(OutFile("Caf\xE9/na\xEFve.txt"), "cafe");
+  EXPECT_EQ(OutFile("record-na\xEFve.txt"), "recorded");
+  EXPECT_EQ(OutFile("plain.txt"), "plain");
+  EXPECT_EQ(RunCommand("test $(find '" + out + "' -mindepth 1 | wc -l) -eq 4"), 0);
+}
+
 TEST_F(WalkTest, OverlongNameIsListedCutAndRefusedInExtractMode) {
   std::string longName(300, 'n');
   Open({Entry(longName, "long"), Entry("short.txt", "s")});

@@ -17,6 +17,7 @@
 #include "startup/launch.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/console_ui.h"
+#include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/walk_session.h"
 
 namespace {
@@ -45,14 +46,17 @@ std::string AbsoluteFolder(const std::string& folder) {
 }
 
 // Selects every item named by one of names (letter case aside, as the stub's list
-// finds names); false, after saying so, when a name matches no item.
+// finds names), given as the list holds it or in UTF-8 as list shows it; false,
+// after saying so, when a name matches no item.
 bool SelectNamed(DialogLists& dialog, const std::vector<std::string>& names) {
   EntryList list = GetEntryList(&dialog, 301);
   bool allFound = true;
   for (const std::string& name : names) {
     bool found = false;
     for (size_t i = 0; i < dialog.list301.names.size(); ++i) {
-      if (strcasecmp(dialog.list301.names[i].c_str(), name.c_str()) == 0) {
+      const std::string& item = dialog.list301.names[i];
+      if (strcasecmp(item.c_str(), name.c_str()) == 0 ||
+          strcasecmp(FromCodePage(item, kDefaultCodePage).c_str(), name.c_str()) == 0) {
         ListSetSel(list, true, static_cast<int32_t>(i));
         found = true;
       }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tools/qpsfx/execution_level.h"
 #include "tools/qpsfx/stub_image.h"
 #include "tools/qpsfx/zip_format.h"
 
@@ -17,9 +18,15 @@ const uint32_t kMaxEntries = 0xFFFF;  // more needs Zip64, which the stub does n
 
 SfxWriter::~SfxWriter() { Abort(); }
 
-bool SfxWriter::Open(const std::string& path, const std::string& block, std::string& error) {
+bool SfxWriter::Open(const std::string& path, const std::string& block, std::string& error,
+                     bool requireAdministrator) {
   if (kStubImageSize != kStubImageBytes) {
     error = "the embedded stub is " + std::to_string(kStubImageSize) + " bytes, not 31744";
+    return false;
+  }
+  std::string stub(reinterpret_cast<const char*>(kStubImage), kStubImageSize);
+  if (requireAdministrator && !RequireAdministrator(stub)) {
+    error = "the embedded stub's manifest holds no execution level to rewrite";
     return false;
   }
   path_ = path;
@@ -31,7 +38,7 @@ bool SfxWriter::Open(const std::string& path, const std::string& block, std::str
   }
   setvbuf(file_, nullptr, _IOFBF, 1 << 20);
   offset_ = 0;
-  return Write(kStubImage, kStubImageSize, error) && Write(block, error);
+  return Write(stub, error) && Write(block, error);
 }
 
 bool SfxWriter::Write(const std::string& bytes, std::string& error) {
