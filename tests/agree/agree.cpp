@@ -55,6 +55,10 @@ const std::map<std::string, std::string>& Exceptions() {
   static const char kLetterCase[] =
       "Windows file names do not tell letter case apart, the host's do: where the stub "
       "writes the second name into the first one's file (or folder), qpsfx writes two";
+  static const char kAnsiNames[] =
+      "a name outside ASCII reaches the file system as text of the ANSI code page (a UTF-8 "
+      "name converted to it first): Wine stores that text in UTF-8 (0xE9 becomes the UTF-8 "
+      "of e acute), qpsfx stores the code page's bytes as they stand";
   static const std::map<std::string, std::string> exceptions = {
       {"walk/seed-s5", kLetterCase},
       {"names/case-files", kLetterCase},
@@ -62,9 +66,8 @@ const std::map<std::string, std::string>& Exceptions() {
       {"names/long-component",
        "the target folder and the 255-character name make a path longer than MAX_PATH, which "
        "the stub's ANSI file calls cannot open; the host has no such limit"},
-      {"names/latin1",
-       "an 8-bit name is text of the ANSI code page to the stub (Wine stores 0xE9 as the "
-       "UTF-8 of e acute), bytes to the host (stored as they stand)"},
+      {"names/latin1", kAnsiNames},
+      {"names/utf8", kAnsiNames},
   };
   return exceptions;
 }
@@ -194,9 +197,11 @@ void AddPasswordCases(std::vector<Case>& cases) {
 // archive of its own between two plain entries, so the walk's going on shows too.
 void AddNameCases(std::vector<Case>& cases) {
   const std::string longName(200, 'n');
+  const uint16_t kUtf8Flag = 0x0800;
   struct NameCase {
     const char* label;
     std::vector<std::string> names;
+    uint16_t flags = 0;  // of the named entries
   } table[] = {
       // Traversal forms.
       {"parent", {"../up.txt"}},
@@ -244,8 +249,11 @@ void AddNameCases(std::vector<Case>& cases) {
       {"case-folders", {"dir/a.txt", "DIR/b.txt"}},
       // High bytes in names (8-bit text of the ANSI code page).
       {"latin1", {"caf\xE9.txt"}},
-      // UTF-8 names (general purpose flag bit 11) take their place here once they
-      // are supported.
+      // UTF-8 names (general purpose flag bit 11): one the code page holds, one it
+      // does not, a full-width dot pair that must not turn into "..".
+      {"utf8", {"caf\xC3\xA9/na\xC3\xAFve.txt"}, kUtf8Flag},
+      {"utf8-unmappable", {"\xE6\x97\xA5\xE6\x9C\xAC.txt"}, kUtf8Flag},
+      {"utf8-fullwidth-dots", {"\xEF\xBC\x8E\xEF\xBC\x8E/up.txt"}, kUtf8Flag},
   };
   for (auto& c : table) {
     std::vector<ZipEntrySpec> entries = {Entry("first.txt", "first\n")};
@@ -254,6 +262,7 @@ void AddNameCases(std::vector<Case>& cases) {
       bool folder = !name.empty() && name.back() == '/';
       entries.push_back(
           Entry(name, folder ? "" : "entry " + std::to_string(++n) + "\n", folder ? 0 : 8));
+      entries.back().flags = c.flags;
     }
     entries.push_back(Entry("last.txt", "last\n"));
     cases.push_back({std::string("names/") + c.label, BuildZip(entries).bytes, true, {}});
