@@ -3,7 +3,9 @@
 #include <string.h>
 
 #include "archive/cursor.h"
+#include "archive/entry_name_check.h"
 #include "archive/entry_name_encoding.h"
+#include "archive/output_file.h"
 #include "archive/paths.h"
 #include "archive/stored_copy.h"
 #include "inflate/inflate.h"
@@ -44,6 +46,7 @@ struct WalkTexts {
   uint8_t extraField[kMaxExtraLength];
   char fullPath[kPathCapacity];
   char folderPath[kPathCapacity];
+  char temporaryPath[kTemporaryPathCapacity];
 };
 
 // How the extraction of one selected entry ended.
@@ -73,55 +76,6 @@ struct Walk {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// CON, PRN, AUX, NUL, COM1..9 and LPT1..9, with any extension and trailing
-// blanks, name devices in every folder: a file of that name would be written
-// into the device and still pass its CRC check.
-bool IsDeviceName(const char* component, const char* end) {
-  const char* stem = component;
-  while (stem < end && *stem != '.') ++stem;
-  while (stem > component && stem[-1] == ' ') --stem;
-  int32_t length = static_cast<int32_t>(stem - component);
-  if (length < 3 || length > 4) return false;
-  char upper[4];
-  for (int32_t i = 0; i < length; ++i) upper[i] = UpperCase(component[i]);
-  if (length == 4) {
-    return upper[3] >= '1' && upper[3] <= '9' &&
-           (memcmp(upper, "COM", 3) == 0 || memcmp(upper, "LPT", 3) == 0);
-  }
-  return memcmp(upper, "CON", 3) == 0 || memcmp(upper, "PRN", 3) == 0 ||
-         memcmp(upper, "AUX", 3) == 0 || memcmp(upper, "NUL", 3) == 0;
-}
-
-// A name written below targetFolder must stay below it: no root, no drive, no
-// ':' (drive-relative paths and alternate data streams), no component that
-// climbs. Windows drops trailing dots and blanks from a component, so ". ." or
-// "..." forms count as climbing too. Wildcards would make the existence test
-// match other files, and no Windows file can bear them; nor device names.
-bool IsSafeEntryName(const char* name) {
-  if (IsSeparator(name[0])) return false;
-  for (const char* p = name; *p; ++p) {
-    if (*p == ':' || *p == '*' || *p == '?') return false;
-  }
-  const char* component = name;
-  for (;;) {
-    int32_t dots = 0;
-    bool onlyDotsAndBlanks = true;
-    const char* p = component;
-    for (; *p && !IsSeparator(*p); ++p) {
-      if (*p == '.') {
-        ++dots;
-      } else if (*p != ' ') {
-        onlyDotsAndBlanks = false;
-      }
-    }
-    if ((onlyDotsAndBlanks && dots >= 2) || IsDeviceName(component, p)) return false;
-    if (!*p) return true;
-    component = p + 1;
-  }
-}
-
 bool IsFolderEntry(const char* name) {
   uint16_t length = TextLength(name);
   return length > 0 && IsSeparator(name[length - 1]);
@@ -129,22 +83,14 @@ bool IsFolderEntry(const char* name) {
 
 void Deselect(Walk& walk) { ListSetSel(walk.list, false, lastListIndex); }
 
-// The end of the walk was a record that a sound archive may end with, or nothing
-// at all; anything else is damage.
+// The walk ended at a record that a sound archive ends with. Every sound archive
+// ends with its central directory and end record, so the end of the file, a
+// header cut short or any other record where a header belongs is damage: the
+// entries behind it are lost.
 bool EndedQuietly() {
   uint32_t signature = localHeader.signature;
-  if (signature == kCentralHeaderSignature || signature == kEndRecordSignature ||
-      signature == kZip64EndRecordSignature || signature == kZip64LocatorSignature) {
-    return true;
-  }
-  // The next header lies beyond what a position can address.
-  if (archivePos < 0) return false;
-  // A signature of 0 is what a read that delivered nothing leaves; tell that
-  // from a record of zero bytes by reading again.
-  if (signature != 0) return false;
-  uint8_t probe;
-  SeekArchive(archivePos, 0);
-  return archivePos < 0 || ReadFromFile(archiveHandle, &probe, 1) == 0;
+  return signature == kCentralHeaderSignature || signature == kEndRecordSignature ||
+         signature == kZip64EndRecordSignature || signature == kZip64LocatorSignature;
 }
 
 // The password stage of an encrypted entry: the kept password first, then up to
@@ -201,12 +147,58 @@ EntryOutcome ExtractFolderEntry(Walk& walk) {
   return kEntryNext;
 }
 
-// Closes outputHandle and reports a failure to do so.
-void CloseOutputFile(Walk& walk) {
-  if (!CloseFileHandle(outputHandle)) {
-    ShowPathMessage("Cannot close file ", walk.texts->fullPath, kIconWarning);
-  }
+// Closes outputHandle; false, after saying so, when the platform reports failure.
+bool CloseOutputFile(Walk& walk) {
+  bool closed = CloseFileHandle(outputHandle);
   outputHandle = kInvalidFile;
+  if (!closed) ShowPathMessage("Cannot close file ", walk.texts->fullPath, kIconWarning);
+  return closed;
+}
+
+// Decodes the entry's data into outputHandle. False when its method is unknown.
+bool DecodeEntryData(int32_t dataSize) {
+  runningCrc = 0xFFFFFFFFu;
+  outputComplete = true;
+  bytesLeft = dataSize;
+  if (localHeader.method == 0) {
+    CopyStoredEntry();
+  } else if (localHeader.method == 8) {
+    Inflate();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The entry's data goes to a temporary file beside its target, which takes the
+// entry's name only when every byte was written, the CRC-32 matched and the file
+// was closed; otherwise it is removed and a file of that name stays as it was.
+EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
+  WalkTexts& t = *walk.texts;
+  outputHandle = CreateTemporaryFile(t.folderPath, t.temporaryPath);
+  if (outputHandle == kInvalidFile) {
+    ShowPathMessage("Cannot open file ", t.fullPath, kIconWarning);
+    return kEntryNext;
+  }
+  // Keeps the calling dialog responsive: one waiting message per entry.
+  PumpOneMessage();
+  if (!DecodeEntryData(dataSize)) {
+    ShowMessage("Unknown compression type", kIconError);
+    CloseOutputFile(walk);
+    DeleteOneFile(t.temporaryPath);
+    return kEntryAbandon;
+  }
+  bool good = outputComplete && (runningCrc ^ 0xFFFFFFFFu) == localHeader.crc32;
+  if (!CloseOutputFile(walk)) good = false;
+  if (!good) {
+    DeleteOneFile(t.temporaryPath);
+  } else if (!MoveOverFile(t.temporaryPath, t.fullPath)) {
+    DeleteOneFile(t.temporaryPath);
+    ShowPathMessage("Cannot open file ", t.fullPath, kIconWarning);
+  } else {
+    Deselect(walk);
+  }
+  return kEntryNext;
 }
 
 EntryOutcome ExtractEntry(Walk& walk) {
@@ -244,42 +236,20 @@ EntryOutcome ExtractEntry(Walk& walk) {
   walk.entryUnlocked = !encrypted || UnlockEntry();
   if (!walk.entryUnlocked) return kEntryStop;
 
+  FolderOfPath(t.folderPath, t.fullPath);
   if (PathExists(t.fullPath)) {
     if (skipExisting == 1) {
       Deselect(walk);
       return kEntryNext;
     }
   } else {
-    FolderOfPath(t.folderPath, t.fullPath);
     CreateFolderChain(t.folderPath);
     if (!PathExists(t.folderPath)) {
       ShowPathMessage("Error in directory ", t.folderPath, kIconWarning);
       return kEntryStop;
     }
   }
-
-  outputHandle = CreateOutputFile(t.fullPath);
-  if (outputHandle == kInvalidFile) {
-    ShowPathMessage("Cannot open file ", t.fullPath, kIconWarning);
-    return kEntryNext;
-  }
-
-  // Keeps the calling dialog responsive: one waiting message per entry.
-  PumpOneMessage();
-  runningCrc = 0xFFFFFFFFu;
-  bytesLeft = dataSize;
-  if (localHeader.method == 0) {
-    CopyStoredEntry();
-  } else if (localHeader.method == 8) {
-    Inflate();
-  } else {
-    ShowMessage("Unknown compression type", kIconError);
-    CloseOutputFile(walk);
-    return kEntryAbandon;
-  }
-  if ((runningCrc ^ 0xFFFFFFFFu) == localHeader.crc32) Deselect(walk);
-  CloseOutputFile(walk);
-  return kEntryNext;
+  return WriteEntryFile(walk, dataSize);
 }
 
 // Reads the name of the entry whose header was just read into entryName: its

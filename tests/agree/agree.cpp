@@ -76,13 +76,7 @@ const std::map<std::string, std::string>& Exceptions() {
 // in the report, not failing the run; once one agrees, the run says so, and the
 // entry goes.
 const std::map<std::string, std::string>& Pending() {
-  static const char kNameCheck[] =
-      "the stricter name check (< > \" | and control characters refused in the core) of the "
-      "trust branch";
-  static const std::map<std::string, std::string> pending = {
-      {"names/reserved", kNameCheck},
-      {"names/control", kNameCheck},
-  };
+  static const std::map<std::string, std::string> pending = {};
   return pending;
 }
 

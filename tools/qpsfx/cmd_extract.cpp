@@ -86,10 +86,17 @@ int RunExtract(const ExtractOptions& options) {
   if (!OpenSfxFile(options.file)) return kExitBadInput;
 
   DialogLists dialog;
-  // The extract walk reports again whatever the list walk would.
+  // The extract walk reports again whatever the list walk would, but for an
+  // archive without entries, which it has nothing to say about.
+  size_t firstMessage = consoleUi.shown.size();
   consoleUi.muted = true;
   ListEntries(dialog);
   consoleUi.muted = false;
+  if (dialog.list301.names.empty()) {
+    PrintShownSince(firstMessage);
+    CloseSfxFile();
+    return kExitFailed;
+  }
   if (options.names.empty()) {
     ListSetSel(GetEntryList(&dialog, 301), true, -1);
   } else if (!SelectNamed(dialog, options.names)) {
@@ -104,7 +111,10 @@ int RunExtract(const ExtractOptions& options) {
   if (options.overwrite) skipExisting = 0;
   if (options.skipExisting) skipExisting = 1;
 
+  // Links that already stand below the folder are never followed.
+  posixOutputMode.confinedTo = folder;
   WalkArchive(&dialog, 301, false);
+  posixOutputMode.confinedTo.clear();
   bool complete = allExtracted;
   for (const std::string& name : SelectedNames(dialog)) {
     fprintf(stderr, "qpsfx: not extracted: %s\n", name.c_str());

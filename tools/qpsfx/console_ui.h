@@ -32,9 +32,14 @@ struct ConsoleUi {
   // Counts of messages shown, by severity.
   int errors = 0;
   int warnings = 0;
+  // The list index of every entry whose data the walk went on to decode.
+  std::vector<int32_t> decodedItems;
 };
 extern ConsoleUi consoleUi;
 
 // One transcript line: the words, then the text in double quotes with quotes and
 // control characters escaped (\", \r, \n, \xHH); backslashes stay as they are.
 std::string TranscriptLine(const std::string& words, const std::string& text);
+
+// Prints the messages recorded from shown[first] on, as ShowMessage prints them.
+void PrintShownSince(size_t first);

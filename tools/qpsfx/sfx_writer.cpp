@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix/posix_host.h"
 #include "tools/qpsfx/execution_level.h"
 #include "tools/qpsfx/stub_image.h"
 #include "tools/qpsfx/zip_format.h"
@@ -32,6 +33,7 @@ bool SfxWriter::Open(const std::string& path, const std::string& block, std::str
   path_ = path;
   tempPath_ = path + ".qpsfx-" + std::to_string(getpid()) + ".tmp";
   file_ = fopen(tempPath_.c_str(), "wb");
+  if (file_ != nullptr) SetTemporaryFileInFlight(tempPath_.c_str());
   if (file_ == nullptr) {
     error = "cannot create " + tempPath_ + ": " + strerror(errno);
     return false;
@@ -76,6 +78,7 @@ bool SfxWriter::Finish(const std::string& comment, std::string& error) {
     error = "cannot write " + tempPath_ + ": " + strerror(errno);
     fclose(file);
     unlink(tempPath_.c_str());
+    SetTemporaryFileInFlight(nullptr);
     return false;
   }
   mode_t mask = umask(0);
@@ -84,8 +87,10 @@ bool SfxWriter::Finish(const std::string& comment, std::string& error) {
   if (fclose(file) != 0 || rename(tempPath_.c_str(), path_.c_str()) != 0) {
     error = "cannot write " + path_ + ": " + strerror(errno);
     unlink(tempPath_.c_str());
+    SetTemporaryFileInFlight(nullptr);
     return false;
   }
+  SetTemporaryFileInFlight(nullptr);
   return true;
 }
 
@@ -94,4 +99,5 @@ void SfxWriter::Abort() {
   fclose(file_);
   file_ = nullptr;
   unlink(tempPath_.c_str());
+  SetTemporaryFileInFlight(nullptr);
 }
