@@ -60,13 +60,8 @@ const std::map<std::string, std::string>& Exceptions() {
       "name converted to it first): Wine stores that text in UTF-8 (0xE9 becomes the UTF-8 "
       "of e acute), qpsfx stores the code page's bytes as they stand";
   static const std::map<std::string, std::string> exceptions = {
-      {"walk/seed-s5", kLetterCase},
-      {"names/case-files", kLetterCase},
-      {"names/case-folders", kLetterCase},
-      {"names/long-component",
-       "the target folder and the 255-character name make a path longer than MAX_PATH, which "
-       "the stub's ANSI file calls cannot open; the host has no such limit"},
-      {"names/latin1", kAnsiNames},
+      {"walk/seed-s5", kLetterCase},       {"names/case-files", kLetterCase},
+      {"names/case-folders", kLetterCase}, {"names/latin1", kAnsiNames},
       {"names/utf8", kAnsiNames},
   };
   return exceptions;
@@ -506,7 +501,8 @@ int main(int argc, char** argv) {
     if (exception != Exceptions().end()) {
       ++excepted;
       printf("excepted %s: %s (%s)\n", cases[i].name.c_str(),
-             difference.empty() ? "the same" : "differs", exception->second.c_str());
+             difference.empty() ? "the same now, drop it from the list" : "differs",
+             exception->second.c_str());
       continue;
     }
     auto pending = Pending().find(cases[i].name);
