@@ -28,6 +28,7 @@ struct ExtractOptions {
   bool overwrite = false;
   bool skipExisting = false;
   std::vector<std::string> names;
+  std::string transcript;
 };
 
 // DIR as an absolute path without trailing '/', so that names are written below
@@ -114,13 +115,30 @@ int RunExtract(const ExtractOptions& options) {
   posixOutputMode.confinedTo = folder;
   WalkArchive(&dialog, 301, false);
   posixOutputMode.confinedTo.clear();
+  bool complete = allExtracted;
   for (const std::string& name : SelectedNames(dialog)) {
     fprintf(stderr, "qpsfx: not extracted: %s\n", name.c_str());
+    // The stub's dialog stays open only after an incomplete walk.
+    if (!complete) consoleUi.transcript.push_back(TranscriptLine("selected", name));
   }
-  bool complete = allExtracted;
-  if (complete && sfxConfig.hasRunCommand) PrintRunCommand();
+  if (complete && sfxConfig.hasRunCommand) {
+    PrintRunCommand();
+    consoleUi.transcript.push_back("run");
+  }
   CloseSfxFile();
   return complete ? kExitOk : kExitFailed;
+}
+
+// Writes the transcript, one line each, to path (nothing when path is empty).
+void WriteTranscript(const std::string& path) {
+  if (path.empty()) return;
+  FILE* file = fopen(path.c_str(), "wb");
+  if (!file) {
+    fprintf(stderr, "qpsfx: cannot write %s\n", path.c_str());
+    return;
+  }
+  for (const std::string& line : consoleUi.transcript) fprintf(file, "%s\n", line.c_str());
+  fclose(file);
 }
 
 void AddExtract(CLI::App& app) {
@@ -142,7 +160,14 @@ void AddExtract(CLI::App& app) {
                                         "leave existing files as they are");
   overwrite->excludes(skip);
   AddPasswordOption(extract);
-  extract->callback([options] { SetExitCode(RunExtract(*options)); });
+  extract->add_option("--transcript", options->transcript,
+                      "write what a user of the stub would see to FILE, one line each: message "
+                      "boxes (icon and text), password prompts, the entries left selected after "
+                      "an incomplete extraction, \"run\" when the run command would start");
+  extract->callback([options] {
+    SetExitCode(RunExtract(*options));
+    WriteTranscript(options->transcript);
+  });
 }
 
 CommandRegistration registration(AddExtract);

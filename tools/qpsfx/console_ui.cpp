@@ -16,6 +16,32 @@
 
 ConsoleUi consoleUi;
 
+std::string TranscriptLine(const std::string& words, const std::string& text) {
+  std::string line = words + " \"";
+  for (unsigned char c : text) {
+    if (c == '"') {
+      line += "\\\"";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else if (c == '\n') {
+      line += "\\n";
+    } else if (c < 0x20) {
+      char escaped[8];
+      snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      line += escaped;
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  return line + "\"";
+}
+
+static const char* IconName(uint32_t icon) {
+  if (icon == kIconError) return "error";
+  if (icon == kIconWarning) return "warning";
+  return "information";
+}
+
 // The text as the console prints it: a path that the message names with '/'
 // separators, and the reason the system gave for the failure behind it.
 static std::string ConsoleText(const char* text, uint32_t icon) {
@@ -41,6 +67,7 @@ static const char* SeverityName(uint32_t icon) {
 
 void ShowMessage(const char* text, uint32_t icon) {
   consoleUi.shown.push_back({text, icon});
+  consoleUi.transcript.push_back(TranscriptLine(std::string("message ") + IconName(icon), text));
   std::string printed = ConsoleText(text, icon);
   if (icon == kIconError) {
     ++consoleUi.errors;
@@ -82,9 +109,11 @@ static std::string ReadPasswordFromTerminal() {
 }
 
 void PromptForPassword() {
-  ++consoleUi.passwordPrompts;
-  std::string answer =
-      consoleUi.hasPresetPassword ? consoleUi.presetPassword : ReadPasswordFromTerminal();
+  const std::vector<std::string>& preset = consoleUi.presetPasswords;
+  size_t turn = static_cast<size_t>(consoleUi.passwordPrompts++);
+  consoleUi.transcript.push_back("password");
+  std::string answer = preset.empty() ? ReadPasswordFromTerminal()
+                                      : preset[turn < preset.size() ? turn : preset.size() - 1];
   // The prompt's edit holds at most 79 characters.
   if (answer.size() > 79) answer.resize(79);
   answer.copy(passwordText, answer.size());
