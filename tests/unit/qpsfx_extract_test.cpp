@@ -174,6 +174,35 @@ TEST_F(QpsfxTest, PasswordFromTheOptionOrAnEmptyAnswerWithoutTerminal) {
   }
 }
 
+// The transcript holds what the stub's user would see, list walk included; the
+// answers go to the prompts in order, the last one again once used up.
+TEST_F(QpsfxTest, TranscriptAndPasswordsInOrder) {
+  ZipEntrySpec first = Entry("first.txt", "one", 8);
+  first.password = "right";
+  ZipEntrySpec second = Entry("second.txt", "two", 8);
+  second.password = "other";
+  std::string block = BuildConfigBlock(0x0A, "", "", "setup.exe");
+  std::string sfx =
+      MakeSfx({first, Entry("../up.txt", "x"), second, Entry("b\"q.txt", "q")}, block);
+  std::string transcript = dir / "transcript.txt";
+  Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "' --transcript '" + transcript +
+                      "' --password '' --password right --password wrong");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ReadBytes(out + "/first.txt"), "one");
+  EXPECT_EQ(ReadBytes(transcript),
+            "password\npassword\n"
+            "message warning \"Invalid filename ../up.txt\"\n"
+            "password\npassword\npassword\n"
+            "selected \"../up.txt\"\nselected \"b\\\"q.txt\"\nselected \"second.txt\"\n");
+
+  // A complete extraction with a run command: its start is the last line.
+  sfx = MakeSfx({Entry("a.txt", "a")}, block);
+  run = Qpsfx("extract " + sfx + " -d '" + dir / "again" + "' --transcript '" + transcript + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(transcript),
+            "message information \"All files have been extracted successful.\"\nrun\n");
+}
+
 TEST_F(QpsfxTest, RunCommandIsPrintedOnlyAfterACompleteExtraction) {
   std::string block = BuildConfigBlock(0x0A, "", "", "##setup.exe|/S ##");
   std::string sfx = MakeSfx({Entry("setup.exe", "MZ")}, block);
@@ -188,6 +217,19 @@ TEST_F(QpsfxTest, RunCommandIsPrintedOnlyAfterACompleteExtraction) {
   run = Qpsfx("extract " + sfx + " -d '" + out + "'");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
+}
+
+// The stub's private folder for "##" is not the host tool's business: the
+// entries and the run command's "##" go to -d, and the temporary folder stays empty.
+TEST_F(QpsfxTest, ExtractIgnoresTheDefaultFolderHashHash) {
+  std::string sfx =
+      MakeSfx({Entry("setup.exe", "MZ")}, BuildConfigBlock(0x0A, "", "##", "##setup.exe"));
+  Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(out + "/setup.exe"), "MZ");
+  EXPECT_EQ(run.out, "All files have been extracted successful.\nthe SFX file would start: \"" + out +
+                        "\\setup.exe\"\n");
+  EXPECT_EQ(RunCommand("test -z \"$(ls -A '" + tmp + "')\""), 0);
 }
 
 TEST_F(QpsfxTest, TestChecksEveryEntryAndLeavesNothingBehind) {

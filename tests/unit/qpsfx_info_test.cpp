@@ -21,7 +21,8 @@ class QpsfxInfoTest : public ::testing::Test {
  protected:
   Outcome Qpsfx(const std::string& arguments) {
     Outcome run;
-    run.exitCode = RunCommand(std::string("'") + QP_QPSFX + "' " + arguments + " >'" +
+    RunCommand("mkdir -p '" + tmp + "'");
+    run.exitCode = RunCommand("TMPDIR='" + tmp + "' '" + QP_QPSFX + "' " + arguments + " >'" +
                               (dir / "out") + "' 2>'" + (dir / "err") + "'");
     run.out = ReadBytes(dir / "out");
     run.err = ReadBytes(dir / "err");
@@ -35,6 +36,7 @@ class QpsfxInfoTest : public ::testing::Test {
   }
 
   TempDir dir;
+  std::string tmp = dir / "tmp";
 };
 
 TEST_F(QpsfxInfoTest, FileWithBlockAndEntries) {
@@ -65,7 +67,8 @@ TEST_F(QpsfxInfoTest, FileWithBlockAndEntries) {
       "execution level: asInvoker",
       "configuration block:",
       "  intro text         \"Welcome\"",
-      "  default folder     \"##\"",
+      "  default folder     \"##\" (a new private folder in the user's temporary folder, made "
+      "for each run)",
       "  run command        program \"##setup.exe\", parameters \"/q\"",
       "  file list button   hidden",
       "  overwrite box      hidden, checked (existing files are overwritten)",
@@ -78,13 +81,31 @@ TEST_F(QpsfxInfoTest, FileWithBlockAndEntries) {
   };
   std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), expected.size()) << run.out;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    // "##" as default folder is the temporary folder; the rest is exact.
-    if (i == 3) {
-      EXPECT_EQ(lines[i].rfind("  default folder     \"/", 0), 0u) << lines[i];
-      continue;
-    }
-    EXPECT_EQ(lines[i], expected[i]);
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
+}
+
+// Only the stub makes the private folder of "##"; info says what the stub will do
+// and makes nothing in the temporary folder.
+TEST_F(QpsfxInfoTest, OnlyTheExactDefaultFolderHashHashIsAPrivateFolder) {
+  const std::string meaning =
+      " (a new private folder in the user's temporary folder, made for each run)";
+  const struct {
+    std::string folder, shown;
+  } cases[] = {
+      {"##", "\"##\"" + meaning},
+      {"##sub", "\"##sub\""},
+      {"## ", "\"## \""},
+      {"C:\\Apps", "\"C:\\Apps\""},
+  };
+  std::string path = dir / "sfx.exe";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    WriteBytes(path, BuildSfx(BuildConfigBlock(0x0A, "", c.folder, ""),
+                              BuildZip({MakeEntry("a.txt", "a")}).bytes));
+    Outcome run = Qpsfx("info '" + path + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Lines(run.out).at(3), "  default folder     " + c.shown);
+    EXPECT_EQ(RunCommand("test -z \"$(ls -A '" + tmp + "')\""), 0);
   }
 }
 

@@ -29,6 +29,7 @@ struct ExtractOptions {
   bool overwrite = false;
   bool skipExisting = false;
   EntrySelection selection;
+  std::string transcript;
 };
 
 // DIR as an absolute path without trailing '/', so that names are written below
@@ -128,17 +129,36 @@ int RunExtract(const ExtractOptions& options) {
   WalkArchive(&dialog, 301, false);
   EndProgress();
   posixOutputMode.confinedTo.clear();
+  bool complete = allExtracted;
   std::vector<std::string> done = ExtractedNames(selectedBefore, dialog);
   if (consoleUi.verbose) {
-    for (const std::string& name : done) printf("extracted %s\n", name.c_str());
+    for (const std::string& name : done) {
+      printf("extracted %s\n", FromCodePage(name, kDefaultCodePage).c_str());
+    }
   }
   for (const std::string& name : SelectedNames(dialog)) {
     PrintError("not extracted: " + FromCodePage(name, kDefaultCodePage));
+    // The stub's dialog stays open only after an incomplete walk.
+    if (!complete) consoleUi.transcript.push_back(TranscriptLine("selected", name));
   }
-  bool complete = allExtracted;
-  if (complete && sfxConfig.hasRunCommand) PrintRunCommand(done);
+  if (complete && sfxConfig.hasRunCommand) {
+    PrintRunCommand(done);
+    consoleUi.transcript.push_back("run");
+  }
   CloseSfxFile();
   return complete ? kExitOk : kExitFailed;
+}
+
+// Writes the transcript, one line each, to path (nothing when path is empty).
+void WriteTranscript(const std::string& path) {
+  if (path.empty()) return;
+  FILE* file = fopen(path.c_str(), "wb");
+  if (!file) {
+    PrintError("cannot write " + path + " (" + SystemReason() + ")");
+    return;
+  }
+  for (const std::string& line : consoleUi.transcript) fprintf(file, "%s\n", line.c_str());
+  fclose(file);
 }
 
 }  // namespace
@@ -160,7 +180,8 @@ void AddExtract(CLI::App& app) {
   extract->add_option("FILE", options->file, "the SFX file")->required();
   AddSelectionOptions(extract, options->selection);
   extract->add_option("-d,--directory", options->folder,
-                      "the target folder (default: the current directory)");
+                      "the target folder (default: the current directory; the block's default "
+                      "folder, \"##\" included, is not used)");
   CLI::Option* overwrite =
       extract->add_flag("--overwrite", options->overwrite, "overwrite existing files");
   CLI::Option* skip = extract->add_flag("--skip-existing", options->skipExisting,
@@ -168,5 +189,12 @@ void AddExtract(CLI::App& app) {
   overwrite->excludes(skip);
   AddPasswordOptions(extract);
   AddVerbosityOptions(extract);
-  extract->callback([options] { SetExitCode(RunExtract(*options)); });
+  extract->add_option("--transcript", options->transcript,
+                      "write what a user of the stub would see to FILE, one line each: message "
+                      "boxes (icon and text), password prompts, the entries left selected after "
+                      "an incomplete extraction, \"run\" when the run command would start");
+  extract->callback([options] {
+    SetExitCode(RunExtract(*options));
+    WriteTranscript(options->transcript);
+  });
 }

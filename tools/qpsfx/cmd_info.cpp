@@ -7,6 +7,7 @@
 
 #include "archive/entry_name_encoding.h"
 #include "startup/config_block.h"
+#include "startup/private_folder.h"
 #include "startup/startup.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/console_ui.h"
@@ -43,6 +44,12 @@ std::string RunCommandParts(int codePage) {
          Quoted(command.substr(bar + 1), codePage);
 }
 
+// What the stub makes of the default folder, where that is not the text itself.
+const char* FolderMeaning() {
+  if (!sfxConfig.hasDefaultFolder || !IsPrivateFolderMark(defaultFolder)) return "";
+  return " (a new private folder in the user's temporary folder, made for each run)";
+}
+
 void PrintExecutionLevel(const std::string& file) {
   std::string image(kStubSize, '\0');
   FILE* in = fopen(file.c_str(), "rb");
@@ -58,8 +65,9 @@ void PrintConfig(int codePage) {
   } else {
     printf("configuration block:\n");
     PrintField("intro text", sfxConfig.hasIntroText ? Quoted(introText, codePage) : "none");
-    PrintField("default folder", sfxConfig.hasDefaultFolder ? Quoted(defaultFolder, codePage)
-                                                            : "none (the current folder)");
+    PrintField("default folder", sfxConfig.hasDefaultFolder
+                                     ? Quoted(defaultFolder, codePage) + FolderMeaning()
+                                     : "none (the current folder)");
     PrintField("run command", sfxConfig.hasRunCommand ? RunCommandParts(codePage) : "none");
   }
   PrintField("file list button", sfxConfig.fileListEnabled ? "shown" : "hidden");

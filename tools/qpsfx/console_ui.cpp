@@ -21,6 +21,26 @@
 
 ConsoleUi consoleUi;
 
+std::string TranscriptLine(const std::string& words, const std::string& text) {
+  std::string line = words + " \"";
+  for (unsigned char c : text) {
+    if (c == '"') {
+      line += "\\\"";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else if (c == '\n') {
+      line += "\\n";
+    } else if (c < 0x20) {
+      char escaped[8];
+      snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      line += escaped;
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  return line + "\"";
+}
+
 namespace {
 
 const long long kProgressFromBytes = 4LL << 20;
@@ -55,6 +75,12 @@ void DrawProgressLine() {
           seconds > 0 ? done / kMegabyte / seconds : 0.0);
   progress.shown = true;
   progress.drawn = std::chrono::steady_clock::now();
+}
+
+const char* IconName(uint32_t icon) {
+  if (icon == kIconError) return "error";
+  if (icon == kIconWarning) return "warning";
+  return "information";
 }
 
 // The text as the console prints it: a path that the message names with '/'
@@ -103,6 +129,7 @@ void EndProgress() {
 
 void ShowMessage(const char* text, uint32_t icon) {
   consoleUi.shown.push_back({text, icon});
+  consoleUi.transcript.push_back(TranscriptLine(std::string("message ") + IconName(icon), text));
   std::string printed = ConsoleText(text, icon);
   if (icon == kIconError) {
     ++consoleUi.errors;
@@ -131,9 +158,11 @@ void PrintShownSince(size_t first) {
 }
 
 void PromptForPassword() {
-  ++consoleUi.passwordPrompts;
-  std::string answer = consoleUi.hasPresetPassword ? consoleUi.presetPassword
-                                                   : ReadPasswordFromTerminal("Enter password: ");
+  const std::vector<std::string>& preset = consoleUi.presetPasswords;
+  size_t turn = static_cast<size_t>(consoleUi.passwordPrompts++);
+  consoleUi.transcript.push_back("password");
+  std::string answer = preset.empty() ? ReadPasswordFromTerminal("Enter password: ")
+                                      : preset[turn < preset.size() ? turn : preset.size() - 1];
   // The prompt's edit holds at most 79 characters.
   if (answer.size() > 79) answer.resize(79);
   answer.copy(passwordText, answer.size());

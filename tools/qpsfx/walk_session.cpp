@@ -86,23 +86,25 @@ std::vector<std::string> SelectedNames(const DialogLists& dialog) {
 void AddPasswordOptions(CLI::App* command) {
   CLI::Option* given =
       command
-          ->add_option_function<std::string>(
+          ->add_option_function<std::vector<std::string>>(
               "--password",
-              [](const std::string& value) {
-                consoleUi.hasPresetPassword = true;
-                consoleUi.presetPassword = value;
-              },
-              "answer every password prompt with PW (default: ask on the terminal)")
-          ->type_name("PW");
+              [](const std::vector<std::string>& values) { consoleUi.presetPasswords = values; },
+              "answer the password prompts with PW (default: ask on the terminal); given more "
+              "than once, the prompts are answered in that order, the last one again once used "
+              "up")
+          ->type_name("PW")
+          ->allow_extra_args(false)
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   command
       ->add_option_function<std::string>(
           "--password-file",
           [](const std::string& path) {
+            std::string password;
             std::string error;
-            if (!ReadPasswordFile(path, consoleUi.presetPassword, error)) {
+            if (!ReadPasswordFile(path, password, error)) {
               throw CLI::ValidationError("--password-file", error);
             }
-            consoleUi.hasPresetPassword = true;
+            consoleUi.presetPasswords = {password};
           },
           "the password is the first line of FILE")
       ->type_name("FILE")
