@@ -2,7 +2,7 @@
 # the size at which the configuration block and the archive are appended.
 enable_language(RC)
 
-set(QP_STUB_SIZE 31744)
+include(${PROJECT_SOURCE_DIR}/cmake/stub_size.cmake)
 
 file(GLOB QP_STUB_ONLY CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/startup/*_win32.cpp

@@ -105,12 +105,12 @@ int RunList(const ListOptions& options) {
   // The list holds names in the ANSI code page (1252 on this host); the terminal
   // and JSON read UTF-8.
   std::vector<std::string> shown;
-  for (const std::string& name : dialog.list301.names) {
+  for (const std::string& name : dialog.entries.names) {
     shown.push_back(FromCodePage(name, kDefaultCodePage));
   }
   if (options.json || options.longFormat || consoleUi.verbose) {
     std::vector<HeaderRecord> records = ReadHeaderRecords();
-    std::vector<const HeaderRecord*> headers = HeadersInListOrder(dialog.list301.names, records);
+    std::vector<const HeaderRecord*> headers = HeadersInListOrder(dialog.entries.names, records);
     if (options.json) {
       PrintJson(shown, headers);
     } else {
