@@ -12,8 +12,17 @@ EntryList GetEntryList(WindowHandle dialog, int32_t listId) {
 
 void ListReset(EntryList list) { Send(list, LB_RESETCONTENT, 0, 0); }
 
-void ListAdd(EntryList list, const char* name) {
-  Send(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+void ListAdd(EntryList list, const char* name, int32_t itemData) {
+  LRESULT index = Send(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  if (itemData && index >= 0) Send(list, LB_SETITEMDATA, static_cast<WPARAM>(index), itemData);
+}
+
+// The list box keeps itself sorted as items arrive.
+void ListAddDone(EntryList) {}
+
+int32_t ListGetItemData(EntryList list, int32_t index) {
+  LRESULT data = Send(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+  return data == LB_ERR ? 0 : static_cast<int32_t>(data);
 }
 
 int32_t ListFindExact(EntryList list, int32_t after, const char* name) {

@@ -31,6 +31,7 @@ TEST(EntryList, SortedWithDuplicatesAndSelection) {
   EntryList list = GetEntryList(&dialog, 301);
   EXPECT_EQ(GetEntryList(&dialog, 303), nullptr);
   for (const char* name : {"b", "A", "a", "c", "B"}) ListAdd(list, name);
+  ListAddDone(list);
   EXPECT_EQ(dialog.list301.names, (std::vector<std::string>{"A", "a", "b", "B", "c"}));
   EXPECT_EQ(ListCount(list), 5);
   ListSetSel(list, true, -1);
