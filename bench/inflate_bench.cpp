@@ -62,7 +62,8 @@ std::string ZlibRawDeflate(const std::string& data, int level) {
 
 // One decode of the entry in compressedPath by our Inflate into output; the CRC.
 // Not inlined: callgrind counts each decoder by this function.
-__attribute__((noinline)) uint32_t RunOurs(const char* compressedPath, int32_t compressedSize, FileHandle output) {
+__attribute__((noinline)) uint32_t RunOurs(const char* compressedPath, int32_t compressedSize,
+                                           FileHandle output) {
   archiveHandle = OpenFileForReading(compressedPath);
   localHeader = LocalFileHeader();
   bytesLeft = compressedSize;
@@ -90,8 +91,8 @@ __attribute__((noinline)) uint32_t RunZlib(const std::string& compressed, std::s
 }
 
 // Not inlined: callgrind counts each decoder by this function.
-__attribute__((noinline)) uint32_t RunLibdeflate(libdeflate_decompressor* d, const std::string& compressed,
-                       std::string& out) {
+__attribute__((noinline)) uint32_t RunLibdeflate(libdeflate_decompressor* d,
+                                                 const std::string& compressed, std::string& out) {
   size_t produced = 0;
   if (libdeflate_deflate_decompress(d, compressed.data(), compressed.size(), &out[0], out.size(),
                                     &produced) != LIBDEFLATE_SUCCESS) {
@@ -151,8 +152,8 @@ int main(int argc, char** argv) {
   std::string checkPath = std::string(directory) + "/output";
   FileHandle sink = open("/dev/null", O_WRONLY);
 
-  printf("%-40s %10s %9s %9s %9s %8s %8s  %s\n", "file", "bytes", "ours:" QP_BENCH_PATHS, "zlib", "libdefl",
-         "/zlib", "/libdefl", "check");
+  printf("%-40s %10s %9s %9s %9s %8s %8s  %s\n", "file", "bytes", "ours:" QP_BENCH_PATHS, "zlib",
+         "libdefl", "/zlib", "/libdefl", "check");
   double total[3] = {0, 0, 0};
   double totalBytes = 0;
   bool allIdentical = true;

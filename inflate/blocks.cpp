@@ -221,8 +221,8 @@ static QP_DECODER_STEP void CopyPiece(uint8_t* out, uint32_t w, uint32_t d, uint
 
 // From the entry the first lookup found, down the links of a code longer than
 // its table's index width, consuming the code's bits; null for an invalid code.
-static QP_DECODER_STEP const HuffmanEntry* FollowLinks(const HuffmanEntry* entry, uint32_t& b, uint32_t& k,
-                                              InputCursor& in) {
+static QP_DECODER_STEP const HuffmanEntry* FollowLinks(const HuffmanEntry* entry, uint32_t& b,
+                                                       uint32_t& k, InputCursor& in) {
   while (entry->op > kOpLiteral) {
     if (entry->op == kOpInvalid) return nullptr;
     DumpBits(entry->bits, b, k);

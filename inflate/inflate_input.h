@@ -74,8 +74,7 @@ QP_DECODER_STEP void PullByte(uint32_t& buffer, uint32_t& count, InputCursor& cu
 }
 
 // NeedBits through the cursor, for n up to 24, unrolled: no loop bookkeeping.
-QP_DECODER_STEP void NeedBits(uint32_t n, uint32_t& buffer, uint32_t& count,
-                              InputCursor& cursor) {
+QP_DECODER_STEP void NeedBits(uint32_t n, uint32_t& buffer, uint32_t& count, InputCursor& cursor) {
   if (count < n) {
     PullByte(buffer, count, cursor);
     if (count < n) {

@@ -26,8 +26,8 @@ int32_t ListGetItemData(EntryList list, int32_t index) {
 }
 
 int32_t ListFindExact(EntryList list, int32_t after, const char* name) {
-  return static_cast<int32_t>(Send(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(after),
-                                   reinterpret_cast<LPARAM>(name)));
+  return static_cast<int32_t>(
+      Send(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(name)));
 }
 
 int32_t ListGetSel(EntryList list, int32_t index) {
@@ -38,6 +38,8 @@ void ListSetSel(EntryList list, bool select, int32_t index) {
   Send(list, LB_SETSEL, select ? 1 : 0, index);
 }
 
-int32_t ListSelCount(EntryList list) { return static_cast<int32_t>(Send(list, LB_GETSELCOUNT, 0, 0)); }
+int32_t ListSelCount(EntryList list) {
+  return static_cast<int32_t>(Send(list, LB_GETSELCOUNT, 0, 0));
+}
 
 int32_t ListCount(EntryList list) { return static_cast<int32_t>(Send(list, LB_GETCOUNT, 0, 0)); }
