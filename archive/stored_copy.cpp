@@ -1,6 +1,7 @@
 #include "archive/stored_copy.h"
 
 #include "archive/cursor.h"
+#include "archive/output_file.h"
 #include "archive/walk.h"
 #include "integrity/crc32.h"
 #include "integrity/crypt.h"
@@ -27,8 +28,7 @@ void CopyStoredEntry() {
         UpdateKeys(plain);
       }
     }
-    int32_t written = WriteToFile(outputHandle, chunk, n);
-    UpdateCrcBuffer(chunk, written, runningCrc);
+    WriteOutput(chunk, n);
   }
   ReleaseMemory(chunk);
 }

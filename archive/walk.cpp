@@ -3,6 +3,9 @@
 #include <string.h>
 
 #include "archive/cursor.h"
+#include "archive/entry_name_check.h"
+#include "archive/entry_name_encoding.h"
+#include "archive/output_file.h"
 #include "archive/paths.h"
 #include "archive/stored_copy.h"
 #include "inflate/inflate.h"
@@ -26,6 +29,7 @@ bool walkInProgress;
 namespace {
 
 const int32_t kNameBufferSize = 258;
+const int32_t kMaxExtraLength = 0xFFFF;
 const int32_t kPasswordPrompts = 3;
 
 // Records that may follow the last local header of a sound archive: the central
@@ -39,8 +43,10 @@ const uint32_t kZip64LocatorSignature = 0x07064B50u;
 struct WalkTexts {
   char nameBuffer[kNameBufferSize];
   char entryName[kNameBufferSize + 1];
+  uint8_t extraField[kMaxExtraLength];
   char fullPath[kPathCapacity];
   char folderPath[kPathCapacity];
+  char temporaryPath[kTemporaryPathCapacity];
 };
 
 // The list walk gives every item the position of its entry's local header, plus
@@ -75,6 +81,9 @@ struct Walk {
   WalkTexts* texts;
   int32_t entryPos;
   bool nameCut;  // the name was longer than nameBuffer
+  // The name's UTF-8 form is invalid or has a character the ANSI code page
+  // lacks: entryName holds the raw bytes, and the entry is refused.
+  bool nameUnconvertible;
   // False at the start of every selected entry; true once that entry was not
   // encrypted or its password fitted, and for every other entry whose outcome
   // the summary must report. Decides whether the closing summary is shown.
@@ -89,55 +98,6 @@ struct Walk {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// CON, PRN, AUX, NUL, COM1..9 and LPT1..9, with any extension and trailing
-// blanks, name devices in every folder: a file of that name would be written
-// into the device and still pass its CRC check.
-bool IsDeviceName(const char* component, const char* end) {
-  const char* stem = component;
-  while (stem < end && *stem != '.') ++stem;
-  while (stem > component && stem[-1] == ' ') --stem;
-  int32_t length = static_cast<int32_t>(stem - component);
-  if (length < 3 || length > 4) return false;
-  char upper[4];
-  for (int32_t i = 0; i < length; ++i) upper[i] = UpperCase(component[i]);
-  if (length == 4) {
-    return upper[3] >= '1' && upper[3] <= '9' &&
-           (memcmp(upper, "COM", 3) == 0 || memcmp(upper, "LPT", 3) == 0);
-  }
-  return memcmp(upper, "CON", 3) == 0 || memcmp(upper, "PRN", 3) == 0 ||
-         memcmp(upper, "AUX", 3) == 0 || memcmp(upper, "NUL", 3) == 0;
-}
-
-// A name written below targetFolder must stay below it: no root, no drive, no
-// ':' (drive-relative paths and alternate data streams), no component that
-// climbs. Windows drops trailing dots and blanks from a component, so ". ." or
-// "..." forms count as climbing too. Wildcards would make the existence test
-// match other files, and no Windows file can bear them; nor device names.
-bool IsSafeEntryName(const char* name) {
-  if (IsSeparator(name[0])) return false;
-  for (const char* p = name; *p; ++p) {
-    if (*p == ':' || *p == '*' || *p == '?') return false;
-  }
-  const char* component = name;
-  for (;;) {
-    int32_t dots = 0;
-    bool onlyDotsAndBlanks = true;
-    const char* p = component;
-    for (; *p && !IsSeparator(*p); ++p) {
-      if (*p == '.') {
-        ++dots;
-      } else if (*p != ' ') {
-        onlyDotsAndBlanks = false;
-      }
-    }
-    if ((onlyDotsAndBlanks && dots >= 2) || IsDeviceName(component, p)) return false;
-    if (!*p) return true;
-    component = p + 1;
-  }
-}
-
 bool IsFolderEntry(const char* name) {
   uint16_t length = TextLength(name);
   return length > 0 && IsSeparator(name[length - 1]);
@@ -145,22 +105,14 @@ bool IsFolderEntry(const char* name) {
 
 void Deselect(Walk& walk) { ListSetSel(walk.list, false, lastListIndex); }
 
-// The end of the walk was a record that a sound archive may end with, or nothing
-// at all; anything else is damage.
+// The walk ended at a record that a sound archive ends with. Every sound archive
+// ends with its central directory and end record, so the end of the file, a
+// header cut short or any other record where a header belongs is damage: the
+// entries behind it are lost.
 bool EndedQuietly() {
   uint32_t signature = localHeader.signature;
-  if (signature == kCentralHeaderSignature || signature == kEndRecordSignature ||
-      signature == kZip64EndRecordSignature || signature == kZip64LocatorSignature) {
-    return true;
-  }
-  // The next header lies beyond what a position can address.
-  if (archivePos < 0) return false;
-  // A signature of 0 is what a read that delivered nothing leaves; tell that
-  // from a record of zero bytes by reading again.
-  if (signature != 0) return false;
-  uint8_t probe;
-  SeekArchive(archivePos, 0);
-  return archivePos < 0 || ReadFromFile(archiveHandle, &probe, 1) == 0;
+  return signature == kCentralHeaderSignature || signature == kEndRecordSignature ||
+         signature == kZip64EndRecordSignature || signature == kZip64LocatorSignature;
 }
 
 // The password stage of an encrypted entry: the kept password first, then up to
@@ -215,12 +167,58 @@ EntryOutcome ExtractFolderEntry(Walk& walk) {
   return kEntryNext;
 }
 
-// Closes outputHandle and reports a failure to do so.
-void CloseOutputFile(Walk& walk) {
-  if (!CloseFileHandle(outputHandle)) {
-    ShowPathMessage("Cannot close file ", walk.texts->fullPath, kIconWarning);
-  }
+// Closes outputHandle; false, after saying so, when the platform reports failure.
+bool CloseOutputFile(Walk& walk) {
+  bool closed = CloseFileHandle(outputHandle);
   outputHandle = kInvalidFile;
+  if (!closed) ShowPathMessage("Cannot close file ", walk.texts->fullPath, kIconWarning);
+  return closed;
+}
+
+// Decodes the entry's data into outputHandle. False when its method is unknown.
+bool DecodeEntryData(int32_t dataSize) {
+  runningCrc = 0xFFFFFFFFu;
+  outputComplete = true;
+  bytesLeft = dataSize;
+  if (localHeader.method == 0) {
+    CopyStoredEntry();
+  } else if (localHeader.method == 8) {
+    Inflate();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The entry's data goes to a temporary file beside its target, which takes the
+// entry's name only when every byte was written, the CRC-32 matched and the file
+// was closed; otherwise it is removed and a file of that name stays as it was.
+EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
+  WalkTexts& t = *walk.texts;
+  outputHandle = CreateTemporaryFile(t.folderPath, t.temporaryPath);
+  if (outputHandle == kInvalidFile) {
+    ShowPathMessage("Cannot open file ", t.fullPath, kIconWarning);
+    return kEntryNext;
+  }
+  // Keeps the calling dialog responsive: one waiting message per entry.
+  PumpOneMessage();
+  if (!DecodeEntryData(dataSize)) {
+    ShowMessage("Unknown compression type", kIconError);
+    CloseOutputFile(walk);
+    DeleteOneFile(t.temporaryPath);
+    return kEntryAbandon;
+  }
+  bool good = outputComplete && (runningCrc ^ 0xFFFFFFFFu) == localHeader.crc32;
+  if (!CloseOutputFile(walk)) good = false;
+  if (!good) {
+    DeleteOneFile(t.temporaryPath);
+  } else if (!MoveOverFile(t.temporaryPath, t.fullPath)) {
+    DeleteOneFile(t.temporaryPath);
+    ShowPathMessage("Cannot open file ", t.fullPath, kIconWarning);
+  } else {
+    Deselect(walk);
+  }
+  return kEntryNext;
 }
 
 EntryOutcome ExtractEntry(Walk& walk) {
@@ -230,7 +228,7 @@ EntryOutcome ExtractEntry(Walk& walk) {
 
   // Entries that would be written outside targetFolder, or whose name was cut,
   // are refused and stay selected; the summary reports them.
-  if (walk.nameCut || !IsSafeEntryName(t.entryName)) {
+  if (walk.nameCut || walk.nameUnconvertible || !IsSafeEntryName(t.entryName)) {
     ShowPathMessage("Invalid filename ", t.entryName, kIconWarning);
     walk.entryUnlocked = true;
     return kEntryNext;
@@ -258,52 +256,42 @@ EntryOutcome ExtractEntry(Walk& walk) {
   walk.entryUnlocked = !encrypted || UnlockEntry();
   if (!walk.entryUnlocked) return kEntryStop;
 
+  FolderOfPath(t.folderPath, t.fullPath);
   if (PathExists(t.fullPath)) {
     if (skipExisting == 1) {
       Deselect(walk);
       return kEntryNext;
     }
   } else {
-    FolderOfPath(t.folderPath, t.fullPath);
     CreateFolderChain(t.folderPath);
     if (!PathExists(t.folderPath)) {
       ShowPathMessage("Error in directory ", t.folderPath, kIconWarning);
       return kEntryStop;
     }
   }
-
-  outputHandle = CreateOutputFile(t.fullPath);
-  if (outputHandle == kInvalidFile) {
-    ShowPathMessage("Cannot open file ", t.fullPath, kIconWarning);
-    return kEntryNext;
-  }
-
-  // Keeps the calling dialog responsive: one waiting message per entry.
-  PumpOneMessage();
-  runningCrc = 0xFFFFFFFFu;
-  bytesLeft = dataSize;
-  if (localHeader.method == 0) {
-    CopyStoredEntry();
-  } else if (localHeader.method == 8) {
-    Inflate();
-  } else {
-    ShowMessage("Unknown compression type", kIconError);
-    CloseOutputFile(walk);
-    return kEntryAbandon;
-  }
-  if ((runningCrc ^ 0xFFFFFFFFu) == localHeader.crc32) Deselect(walk);
-  CloseOutputFile(walk);
-  return kEntryNext;
+  return WriteEntryFile(walk, dataSize);
 }
 
-// Reads the name of the entry whose header was just read into entryName.
+// Reads the name of the entry whose header was just read into entryName: its
+// ANSI form when it is marked as UTF-8 or has a Unicode Path record, else the
+// raw bytes. Leaves the position anywhere before the entry's data.
 void ReadEntryName(Walk& walk) {
   WalkTexts& t = *walk.texts;
   int32_t length = localHeader.nameLength;
   walk.nameCut = length > kNameBufferSize;
   if (walk.nameCut) length = kNameBufferSize;
   int32_t delivered = ReadFromFile(archiveHandle, t.nameBuffer, length);
-  TextFromBuffer(t.entryName, t.nameBuffer, static_cast<uint16_t>(delivered));
+  const uint8_t* rawName = reinterpret_cast<const uint8_t*>(t.nameBuffer);
+  int32_t extraLength = 0;
+  if (!walk.nameCut && !(localHeader.flags & kUtf8NameFlag)) {
+    extraLength = ReadFromFile(archiveHandle, t.extraField, localHeader.extraLength);
+  }
+  NameConversion conversion = ConvertEntryName(localHeader.flags, rawName, delivered, t.extraField,
+                                               extraLength, t.entryName, kNameBufferSize);
+  walk.nameUnconvertible = conversion == kNameUnconvertible;
+  if (conversion != kNameConverted) {
+    TextFromBuffer(t.entryName, t.nameBuffer, static_cast<uint16_t>(delivered));
+  }
 }
 
 // Handles every entry of the archive; the result tells how the walk ended.
@@ -400,6 +388,7 @@ void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   walk.entryUnlocked = false;
   walk.damaged = false;
   walk.nameCut = false;
+  walk.nameUnconvertible = false;
   walk.entryPos = 0;
   SeekArchive(archiveBase, 0);
   if (archivePos < 0) {

@@ -17,8 +17,11 @@ find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(GTest REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
-find_library(LIBDEFLATE_LIBRARY NAMES deflate REQUIRED)
-find_library(ZOPFLI_LIBRARY NAMES zopfli REQUIRED)
+# Static archives first, so that the installed qpsfx needs only the C and C++
+# runtime; the shared libraries where a system has no archives.
+find_library(QP_LIBDEFLATE NAMES libdeflate.a deflate REQUIRED)
+find_library(QP_LIBZOPFLI NAMES libzopfli.a zopfli REQUIRED)
+find_library(QP_LIBZ NAMES libz.a z REQUIRED)
 find_package(benchmark QUIET)
 
 enable_testing()

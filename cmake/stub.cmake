@@ -11,6 +11,10 @@ file(GLOB QP_STUB_ONLY CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/platform/win32/*.cpp)
 file(GLOB QP_STUB_RESOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/*.rc)
 
+# The resource script pulls in files the resource compiler does not report.
+set_source_files_properties(${QP_STUB_RESOURCES} PROPERTIES OBJECT_DEPENDS
+  "${PROJECT_SOURCE_DIR}/resources/quillpack.ico;${PROJECT_SOURCE_DIR}/resources/quillpack.manifest")
+
 set(QP_STUB_COMPILE_OPTIONS
   -Os -Wall -Wextra -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
   -fno-threadsafe-statics -fno-stack-protector -ffunction-sections -fdata-sections

@@ -53,6 +53,20 @@ std::set<std::string>& RootNames() {
 
 int RemoveOne(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 
+bool sawTemporaryFile;
+
+// The walk's temporary files are named qpXXXXXX.tmp.
+int NoteTemporaryFile(const char* path, const struct stat*, int, struct FTW* where) {
+  const char* name = path + where->base;
+  size_t length = strlen(name);
+  const size_t kTemporaryNameLength = 12;
+  if (length == kTemporaryNameLength && strncmp(name, "qp", 2) == 0 &&
+      strcmp(name + length - 4, ".tmp") == 0) {
+    sawTemporaryFile = true;
+  }
+  return 0;
+}
+
 void RemoveTree(const std::string& folder) {
   nftw(folder.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
 }
@@ -109,6 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(Names(sandbox + "/out") == std::set<std::string>({".", "..", "target"}),
         "something was written above the target folder");
   Check(Names("/") == RootNames(), "something was written into /");
+  sawTemporaryFile = false;
+  nftw(out.c_str(), NoteTemporaryFile, 16, FTW_PHYS);
+  Check(!sawTemporaryFile, "a temporary file was left behind");
   RemoveTree(sandbox + "/out");
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "inflate/inflate_input.h"
 
 #include "archive/cursor.h"
+#include "archive/output_file.h"
 #include "archive/walk.h"
 #include "integrity/crc32.h"
 #include "integrity/crypt.h"
@@ -64,7 +65,4 @@ int32_t RefillInput(const uint8_t* next) {
   return NextCompressedByte();
 }
 
-void FlushWindow(int32_t count) {
-  WriteToFile(outputHandle, window, count);
-  UpdateCrcBuffer(window, count, runningCrc);
-}
+void FlushWindow(int32_t count) { WriteOutput(window, count); }

@@ -97,5 +97,5 @@ inline bool ConsumedPastEnd(uint32_t count) {
   return static_cast<uint32_t>(inputOverrun) * 8 > count;
 }
 
-// Writes window[0..count-1] to outputHandle and runs the CRC over them.
+// Writes window[0..count-1] to outputHandle; the CRC runs over what was written.
 void FlushWindow(int32_t count);

@@ -9,6 +9,16 @@
 FileHandle OpenFileForReading(const char* path);
 // Creates the file, or truncates it when it exists, for writing; others may write too.
 FileHandle CreateOutputFile(const char* path);
+// Room for the path of a temporary file made by CreateTemporaryFile.
+const int32_t kTemporaryPathCapacity = 528;
+// Creates a new, empty file with a name of its own in folder and opens it for
+// writing; its path goes to temporaryPath. kInvalidFile on failure.
+FileHandle CreateTemporaryFile(const char* folder, char* temporaryPath);
+// Gives the file at from the name to, replacing a file of that name (a link of
+// that name is replaced, not written through); false when the platform refuses.
+bool MoveOverFile(const char* from, const char* to);
+// Removes a file; false when the platform refuses.
+bool DeleteOneFile(const char* path);
 // Reads up to count bytes at the current position; returns the bytes delivered,
 // 0 at the end of the file or on failure.
 int32_t ReadFromFile(FileHandle file, void* buffer, int32_t count);

@@ -14,6 +14,9 @@ void SetProgramPath(const std::string& path);
 // Turns a Windows path into the POSIX path it stands for ('\' becomes '/').
 std::string ToPosixPath(const char* path);
 
+// Text of the host's ANSI code page (1252) as UTF-8, for the terminal.
+std::string Utf8FromCp1252(const std::string& text);
+
 // An entry list: sorted, duplicates kept, with a selection flag and item data
 // per item. Names added wait in pending until the next list operation, or
 // ListAddDone, merges them in: names, selected and itemData are read directly
@@ -37,9 +40,34 @@ struct DialogLists {
 
 // Faults the file services inject while set; all off by default.
 struct PosixFaults {
-  bool failClose = false;           // CloseFileHandle on an output file reports failure
-  int32_t shortWriteLimit = -1;     // when >= 0: each write stores at most this many bytes
-  std::string refuseFolder;         // CreateOneFolder refuses a path that ends with this text
+  bool failClose = false;        // CloseFileHandle on an output file reports failure
+  int32_t shortWriteLimit = -1;  // when >= 0: each write stores at most this many bytes
+  std::string refuseFolder;      // CreateOneFolder refuses a path that ends with this text
+  bool failTemporary = false;    // CreateTemporaryFile fails
+  bool failMove = false;         // MoveOverFile fails
 };
 extern PosixFaults posixFaults;
 void ResetPosixFaults();
+
+// How the file services treat the host's disk; set by the host program.
+struct PosixOutputMode {
+  // Output files are a sink that keeps nothing: no file exists, and folders
+  // exist only as the walk makes them, on no disk. Serves a test that decodes
+  // without writing.
+  bool discard = false;
+  // When set, no symbolic link at or below this folder is followed on the way to
+  // a file or folder (the folder itself may be a link): a path through one
+  // counts as missing and cannot be made.
+  std::string confinedTo;
+};
+extern PosixOutputMode posixOutputMode;
+
+// errno of the last file service that failed for a reason the system gave, 0
+// when none since the last TakeLastFileError.
+int TakeLastFileError();
+
+// The temporary file being written, if any, removed; safe inside a signal handler.
+void RemoveTemporaryFileInFlight();
+// Another temporary file of the host program that an interruption must remove;
+// nullptr forgets it.
+void SetTemporaryFileInFlight(const char* path);

@@ -14,6 +14,21 @@ FileHandle CreateOutputFile(const char* path) {
                                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+FileHandle CreateTemporaryFile(const char* folder, char* temporaryPath) {
+  static const char kPrefix[] = "qp";
+  if (!GetTempFileNameA(folder, kPrefix, 0, temporaryPath)) return kInvalidFile;
+  HANDLE file = CreateFileA(temporaryPath, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                            TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) DeleteFileA(temporaryPath);
+  return reinterpret_cast<FileHandle>(file);
+}
+
+bool MoveOverFile(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
+
+bool DeleteOneFile(const char* path) { return DeleteFileA(path) != FALSE; }
+
 int32_t ReadFromFile(FileHandle file, void* buffer, int32_t count) {
   DWORD delivered = 0;
   if (count <= 0) return 0;

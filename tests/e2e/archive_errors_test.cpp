@@ -18,49 +18,91 @@ const char kExtractThenCancel[] =
     "start\nwait main\nclick main 1\nmessage\nsync\nshow main\nclick main 2\nexit\n";
 
 TEST(ArchiveErrors, EmptyArchiveIsReportedOnceAndTwiceWithoutFileList) {
+  const std::string endRecordOnly = BuildZip({}).bytes;
   struct {
     std::string block;
+    std::string archive;
     int reports;
     const char* shown;
   } cases[] = {
-      {"", 1, "filelist=shown hint=shown lists=0/0"},
-      {BuildConfigBlock(0x0A, "", "", ""), 1, "filelist=shown hint=shown lists=0/0"},
+      {"", endRecordOnly, 1, "filelist=shown hint=shown lists=0/0"},
+      {BuildConfigBlock(0x0A, "", "", ""), endRecordOnly, 1, "filelist=shown hint=shown lists=0/0"},
       // Without the file list the archive is listed into both lists.
-      {BuildConfigBlock(0x08, "", "", ""), 2, "filelist=hidden hint=hidden lists=0/0"},
+      {BuildConfigBlock(0x08, "", "", ""), endRecordOnly, 2,
+       "filelist=hidden hint=hidden lists=0/0"},
+      // No archive at all is damage: Extract says so.
+      {"", "", 1, "filelist=shown hint=shown lists=0/0"},
   };
   for (auto& c : cases) {
     Scenario scenario;
-    scenario.sfx = BuildSfx(c.block, "", StubImage());
+    scenario.sfx = BuildSfx(c.block, c.archive, StubImage());
     std::string expected;
     scenario.steps = "start\n";
     for (int i = 0; i < c.reports; ++i) {
       scenario.steps += "message\n";
       expected += kHeaderMissing;
     }
-    // Extract with nothing to extract says nothing more.
-    scenario.steps += "wait main\nclick main 1\nsync\nclick main 2\nexit\n";
+    // Extract with nothing to extract says nothing more, unless the archive is
+    // damaged.
+    bool damaged = c.archive.empty();
+    scenario.steps += std::string("wait main\nclick main 1\n") + (damaged ? "message\n" : "") +
+                      "sync\nclick main 2\nexit\n";
     Outcome outcome = RunScenario(scenario);
-    EXPECT_EQ(outcome.transcript, expected + Main(c.shown) + "exit 0 started=0\n")
+    EXPECT_EQ(outcome.transcript,
+              expected + Main(c.shown) + (damaged ? kFailure : "") + "exit 0 started=0\n")
         << "block of " << c.block.size() << " bytes";
     EXPECT_TRUE(outcome.Tree("cwd").empty());
   }
 }
 
-TEST(ArchiveErrors, CrcMismatchIsReportedAtTheEndAndTheFileStays) {
-  ZipEntrySpec broken = Entry("broken.txt", "these bytes do not match the CRC\n");
-  broken.crc = 0x12345678;
+// An archive cut where a header belongs, as an interrupted download leaves it.
+TEST(ArchiveErrors, ArchiveCutAtAHeaderIsReportedAsFailure) {
+  ZipLayout zip = BuildZip({Entry("a.txt", "a\n"), Entry("lost.txt", "lost\n")});
   Scenario scenario;
-  scenario.sfx = MakeSfx("", {broken, Entry("good.txt", "good\n")});
-  scenario.steps = kExtractThenCancel;
+  scenario.sfx = BuildSfx("", zip.bytes.substr(0, zip.headerOffsets[1]), StubImage());
+  scenario.steps = std::string("start\nmessage\nwait main\nclick main 1\nmessage\nsync\n") +
+                   "show main\nclick main 2\nexit\n";
   Outcome outcome = RunScenario(scenario);
-  std::string main = Main("filelist=shown hint=shown lists=2/0");
-  EXPECT_EQ(outcome.transcript, main + kFailure + main + "exit 0 started=0\n");
-  EXPECT_EQ(outcome.Tree("cwd"),
-            (std::vector<std::string>{"broken.txt=these bytes do not match the CRC\n",
-                                      "good.txt=good\n"}));
+  std::string main = Main("filelist=shown hint=shown lists=1/0");
+  EXPECT_EQ(outcome.transcript, kHeaderMissing + main + kFailure + main + "exit 0 started=0\n");
+  EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"a.txt=a\n"}));
 }
 
-TEST(ArchiveErrors, UnknownMethodEndsTheWalkAndLeavesAnEmptyFile) {
+// A file takes its name only once its CRC-32 matched: a broken entry leaves a
+// good file of its name as it was, and no file where there was none.
+TEST(ArchiveErrors, CrcMismatchIsReportedAtTheEndAndLeavesNoFileBehind) {
+  ZipEntrySpec broken = Entry("broken.txt", "these bytes do not match the CRC\n");
+  broken.crc = 0x12345678;
+  ZipEntrySpec overGood = Entry("kept.txt", "these bytes do not match either\n", 8);
+  overGood.crc = 0x12345678;
+  Scenario scenario;
+  scenario.sfx = MakeSfx("", {broken, overGood, Entry("good.txt", "good\n")});
+  scenario.files = {{"cwd/kept.txt", "the good old file\n"}};
+  scenario.steps = kExtractThenCancel;
+  Outcome outcome = RunScenario(scenario);
+  std::string main = Main("filelist=shown hint=shown lists=3/0");
+  EXPECT_EQ(outcome.transcript, main + kFailure + main + "exit 0 started=0\n");
+  EXPECT_EQ(outcome.Tree("cwd"),
+            (std::vector<std::string>{"good.txt=good\n", "kept.txt=the good old file\n"}));
+}
+
+// A file that another program holds open cannot take the new data: the entry
+// fails, the held file keeps its bytes, and no temporary file is left.
+TEST(ArchiveErrors, HeldFileIsNotReplaced) {
+  Scenario scenario;
+  scenario.sfx = MakeSfx("", {Entry("held.txt", "new\n"), Entry("free.txt", "free\n")});
+  scenario.files = {{"cwd/held.txt", "old\n"}};
+  scenario.steps = std::string("hold {work}\\cwd\\held.txt\n") + kExtractThenCancel;
+  scenario.steps.insert(scenario.steps.find("click main 1\n") + 13, "message\n");
+  Outcome outcome = RunScenario(scenario);
+  std::string main = Main("filelist=shown hint=shown lists=2/0");
+  EXPECT_EQ(outcome.transcript, main +
+                                    "message warning \"Cannot open file {work}\\cwd\\held.txt\"\n" +
+                                    kFailure + main + "exit 0 started=0\n");
+  EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"free.txt=free\n", "held.txt=old\n"}));
+}
+
+TEST(ArchiveErrors, UnknownMethodEndsTheWalkAndLeavesNoFile) {
   Scenario scenario;
   scenario.sfx = MakeSfx("", {Entry("first.txt", "first\n"), Entry("odd.bin", "imploded", 6),
                               Entry("never.txt", "never reached\n")});
@@ -69,7 +111,7 @@ TEST(ArchiveErrors, UnknownMethodEndsTheWalkAndLeavesAnEmptyFile) {
   std::string main = Main("filelist=shown hint=shown lists=3/0");
   EXPECT_EQ(outcome.transcript,
             main + "message error \"Unknown compression type\"\n" + main + "exit 0 started=0\n");
-  EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"first.txt=first\n", "odd.bin="}));
+  EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"first.txt=first\n"}));
 }
 
 TEST(ArchiveErrors, NamesThatClimbOutOfTheFolderAreRefused) {
@@ -86,6 +128,27 @@ TEST(ArchiveErrors, NamesThatClimbOutOfTheFolderAreRefused) {
   EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"good.txt=good\n"}));
   EXPECT_FALSE(outcome.Has("evil.txt"));
   EXPECT_FALSE(outcome.Has("evil2.txt"));
+}
+
+// Names Windows cannot hold, or that open a device, are refused by the stub as
+// by the host.
+TEST(ArchiveErrors, DeviceAndForbiddenNamesAreRefused) {
+  const char* names[] = {"CONIN$", "sub/conout$.txt", "COM\xB9", "a<b.txt", "pipe|x"};
+  std::vector<ZipEntrySpec> entries;
+  for (const char* name : names) entries.push_back(Entry(name, "x"));
+  entries.push_back(Entry("good.txt", "good\n"));
+  Scenario scenario;
+  scenario.sfx = MakeSfx("", entries);
+  scenario.steps = "start\nwait main\nclick main 1\n";
+  std::string expected = Main("filelist=shown hint=shown lists=6/0");
+  for (const char* name : names) {
+    scenario.steps += "message\n";
+    expected += std::string("message warning \"Invalid filename ") + name + "\"\n";
+  }
+  scenario.steps += "message\nsync\nclick main 2\nexit\n";
+  Outcome outcome = RunScenario(scenario);
+  EXPECT_EQ(outcome.transcript, expected + kFailure + "exit 0 started=0\n");
+  EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"good.txt=good\n"}));
 }
 
 TEST(ArchiveErrors, EmptyNameEndsTheListing) {

@@ -44,7 +44,8 @@ exit
   Outcome outcome = RunScenario(scenario);
   EXPECT_EQ(outcome.transcript, std::string(kMain) + "password masked=yes text=\"\"\n" + kFailure +
                                     kMain + "exit 0 started=0\n");
-  EXPECT_EQ(outcome.Tree("cwd").size(), 3u);
+  // The broken entry leaves no file.
+  EXPECT_EQ(outcome.Tree("cwd").size(), 2u);
 }
 
 TEST(Busy, MainDialogIgnoresCommandsWhileAMessageOfTheWalkIsOpen) {

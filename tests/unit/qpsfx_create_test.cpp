@@ -315,6 +315,112 @@ TEST(Create, DryRunShowsTheEntriesAndWritesNothing) {
       << result.output;
 }
 
+// Names beyond ASCII go in as UTF-8 with bit 11, in the local header and the
+// central directory alike, so that every reader and the stub take them as such.
+TEST(Create, StoresNamesBeyondAsciiAsUtf8AndWarnsOnce) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "Caf\xC3\xA9");
+  WriteBytes(dir / "Caf\xC3\xA9/na\xC3\xAFve.txt", "n");
+  WriteBytes(dir / "\xE6\x97\xA5\xE6\x9C\xAC.txt", "j");
+  WriteBytes(dir / "plain.txt", "p");
+  std::string sfx = dir / "o.exe";
+  RunResult made = Shell(Qpsfx() + " create -q -o " + Quote(sfx) + " -C " + Quote(dir.path) +
+                         " Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.txt plain.txt");
+  ASSERT_EQ(made.status, 0) << made.output;
+  EXPECT_EQ(made.output,
+            "qpsfx create: warning: 2 entry names hold characters beyond ASCII, stored as UTF-8; "
+            "such names extract only on Windows whose ANSI code page holds their characters; "
+            "code page 1252 lacks those of \xE6\x97\xA5\xE6\x9C\xAC.txt (\xE6\x97\xA5 and "
+            "\xE6\x9C\xAC)\n");
+  EXPECT_EQ(ZipInfoOf(sfx, "[(i.filename, i.flag_bits & 0x800) for i in z.infolist()]"),
+            "[('Caf\xC3\xA9/na\xC3\xAFve.txt', 2048), ('\xE6\x97\xA5\xE6\x9C\xAC.txt', 2048), "
+            "('plain.txt', 0)]\n");
+  // The local headers carry the flag too: the stub reads nothing else.
+  std::string bytes = ReadBytes(sfx);
+  size_t header = bytes.find(std::string("PK\3\4", 4));
+  ASSERT_NE(header, std::string::npos);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[header + 7]) & 0x08, 0x08);
+  EXPECT_EQ(ZipReadersObject(sfx), "");
+
+  // A file name that is not UTF-8 has no characters Windows could be told.
+  WriteBytes(dir / "caf\xE9.txt", "l");
+  RunResult latin1 = Shell(Qpsfx() + " create -q -o " + Quote(dir / "l.exe") + " -C " +
+                           Quote(dir.path) + " caf\xE9.txt");
+  EXPECT_EQ(latin1.status, 2);
+  EXPECT_NE(latin1.output.find("its name is not UTF-8 text"), std::string::npos) << latin1.output;
+}
+
+// The block's texts come as UTF-8 and go in the code page the distributor names.
+TEST(Create, WritesTheTextsInTheChosenCodePage) {
+  TempDir dir;
+  WriteBytes(dir / "f.txt", "f");
+  struct Case {
+    std::string options;
+    int status;
+    std::string intro;  // the block's bytes, or the message of a refusal
+  } cases[] = {
+      {"--intro 'Caf\xC3\xA9 M\xC3\xBCller \xE2\x80\x93 Setup f\xC3\xBCr Windows'", 0,
+       "Caf\xE9 M\xFCller \x96 Setup f\xFCr Windows"},
+      {"--codepage 1250 --intro '\xC5\x81\xC3\xB3"
+       "d\xC5\xBA'",
+       0,
+       "\xA3\xF3"
+       "d\x9F"},
+      {"--codepage 1251 --intro '\xD0\x9F\xD1\x80\xD0\xB8'", 0, "\xCF\xF0\xE8"},
+      {"--codepage 932 --intro '\xE6\x97\xA5\xE6\x9C\xAC'", 0, "\x93\xFA\x96{"},
+      {"--intro '\xE6\x97\xA5\xE6\x9C\xAC'", 2,
+       "the intro text holds \"\xE6\x97\xA5\", which code page 1252 lacks"},
+      {"--codepage 1251 --folder 'C:\\Caf\xC3\xA9'", 2,
+       "the default folder holds \"\xC3\xA9\", which code page 1251 lacks"},
+      {"--run 'a\xE9.exe'", 2, "the run command is not UTF-8 text"},
+      {"--codepage 437 --intro x", 2, "code page 437 is not one of"},
+      {"--codepage 12520 --intro x", 2, "code page 12520 is not one of"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    std::string sfx = dir / "o.exe";
+    RunResult made = Shell(Qpsfx() + " create -q -o " + Quote(sfx) + " " + c.options + " -C " +
+                           Quote(dir.path) + " f.txt");
+    ASSERT_EQ(made.status, c.status) << made.output;
+    if (c.status == 0) {
+      std::string block = ReadBytes(sfx).substr(kBlockAt, 256);
+      EXPECT_EQ(static_cast<uint8_t>(block[4]), c.intro.size());
+      EXPECT_EQ(block.substr(7, c.intro.size()), c.intro);
+      std::filesystem::remove(sfx);
+    } else {
+      EXPECT_NE(made.output.find(c.intro), std::string::npos) << made.output;
+      EXPECT_FALSE(FileExists(sfx));
+    }
+  }
+}
+
+// --admin changes the manifest's level and nothing else, the same way every time.
+TEST(Create, AdminRewritesOnlyTheExecutionLevel) {
+  TempDir dir;
+  WriteBytes(dir / "f.txt", "f");
+  auto make = [&](const std::string& name, const std::string& options) {
+    RunResult made = Shell(Qpsfx() + " create -q --mtime 2024-01-01 -o " + Quote(dir / name) + " " +
+                           options + " -C " + Quote(dir.path) + " f.txt");
+    EXPECT_EQ(made.status, 0) << made.output;
+    return ReadBytes(dir / name);
+  };
+  std::string plain = make("plain.exe", "");
+  std::string admin = make("admin.exe", "--admin");
+  ASSERT_EQ(admin.size(), plain.size());
+  EXPECT_EQ(admin, make("again.exe", "--admin"));
+  std::string invoker = "level=\"asInvoker\"           ";
+  std::string administrator = "level=\"requireAdministrator\"";
+  size_t at = plain.find(invoker);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(plain.find(administrator), std::string::npos);
+  EXPECT_EQ(admin.substr(at, administrator.size()), administrator);
+  std::string back = admin;
+  back.replace(at, invoker.size(), invoker);
+  EXPECT_EQ(back, plain) << "bytes besides the level changed";
+  EXPECT_EQ(admin.substr(0, kBlockAt).find(std::string("PK\3\4", 4)), std::string::npos);
+  EXPECT_EQ(ZipReadersObject(dir / "admin.exe"), "");
+}
+
 }  // namespace
 
 #endif

@@ -1,7 +1,14 @@
 // qpsfx list, extract and test, run as the program a distributor runs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/unit/support/sfx_builder.h"
@@ -68,7 +75,8 @@ TEST_F(QpsfxTest, ListPrintsTheStubsListAndReportsBadFiles) {
 
   run = Qpsfx("list '" + (dir / "missing.exe") + "'");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "error: Cannot open file " + (dir / "missing.exe") + "\n");
+  EXPECT_EQ(run.err,
+            "error: Cannot open file " + (dir / "missing.exe") + " (No such file or directory)\n");
 }
 
 TEST_F(QpsfxTest, ExtractWritesEveryEntryOrTheNamedOnes) {
@@ -93,6 +101,20 @@ TEST_F(QpsfxTest, ExtractWritesEveryEntryOrTheNamedOnes) {
   EXPECT_EQ(run.err, "qpsfx: no entry named nothing.txt\n");
   EXPECT_EQ(Qpsfx("extract " + sfx + " --overwrite --skip-existing").status, 2);
   EXPECT_EQ(Qpsfx("extract '" + (dir / "missing.exe") + "'").status, 2);
+}
+
+// UTF-8 names are listed in UTF-8 and can be named so; the file on disk bears the
+// name in the host's ANSI code page (1252), as the stub's would on Windows.
+TEST_F(QpsfxTest, Utf8NamesAreListedAndNamedInUtf8) {
+  ZipEntrySpec cafe = Entry("Caf\xC3\xA9.txt", "c");
+  cafe.flags = 0x0800;
+  std::string sfx = MakeSfx({cafe, Entry("x.txt", "x")});
+  Outcome run = Qpsfx("list " + sfx);
+  EXPECT_EQ(run.out, "Caf\xC3\xA9.txt\nx.txt\n");
+  run = Qpsfx("extract " + sfx + " -d '" + out + "' 'CAF\xC3\xA9.txt'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(out + "/Caf\xE9.txt"), "c");
+  EXPECT_FALSE(FileExists(out + "/x.txt"));
 }
 
 TEST_F(QpsfxTest, ExtractFailuresExitOneWithTheStubsMessages) {
@@ -185,6 +207,136 @@ TEST_F(QpsfxTest, TestChecksEveryEntryAndLeavesNothingBehind) {
             "FAILED  c:evil: Invalid filename c:evil\n"
             "OK      fine.txt\n");
   EXPECT_EQ(RunCommand("test -z \"$(ls -A '" + tmp + "')\""), 0);
+
+  // No disk is involved: a TMPDIR that cannot hold a folder, or whose name holds
+  // a quote, changes nothing.
+  std::string verdict = run.out;
+  for (const std::string& place : {tmp + "/file", tmp + "/it's; touch pwned"}) {
+    SCOPED_TRACE(place);
+    WriteBytes(tmp + "/file", "not a folder");
+    std::string command = "TMPDIR=\"" + place + "\" " + QP_QPSFX + " test " + broken + " >'" +
+                          (dir / "stdout") + "' 2>/dev/null";
+    EXPECT_EQ(RunCommand(command), 1);
+    EXPECT_EQ(ReadBytes(dir / "stdout"), verdict);
+    EXPECT_FALSE(FileExists("pwned"));
+  }
+}
+
+TEST_F(QpsfxTest, ExtractOfAnArchiveWithoutEntriesSaysSo) {
+  WriteBytes(dir / "empty.exe", BuildSfx("", BuildZip({}).bytes));
+  Outcome run = Qpsfx("extract '" + (dir / "empty.exe") + "' -d '" + out + "'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "warning: Cannot read archive header\n");
+}
+
+// An interrupted download: the entries behind the cut are lost, and every
+// reading command says so.
+TEST_F(QpsfxTest, ArchiveCutAtAHeaderFailsEveryReadingCommand) {
+  std::vector<ZipEntrySpec> entries = {Entry("a.txt", "a"), Entry("b.txt", "b")};
+  ZipLayout zip = BuildZip(entries);
+  std::string sfx = dir / "cut.exe";
+  WriteBytes(sfx, BuildSfx("", zip.bytes.substr(0, zip.headerOffsets[1])));
+  Outcome run = Qpsfx("list '" + sfx + "'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "warning: Cannot read archive header\n");
+  run = Qpsfx("test '" + sfx + "'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "OK      a.txt\n");
+  run = Qpsfx("extract '" + sfx + "' -d '" + out + "'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "error: Couldn't get extracted the selected files.\n");
+}
+
+TEST_F(QpsfxTest, ExtractNeverFollowsALinkBelowTheTarget) {
+  std::string elsewhere = dir / "elsewhere";
+  RunCommand("mkdir -p '" + elsewhere + "' '" + out + "'");
+  WriteBytes(elsewhere + "/x.txt", "far end");
+  RunCommand("ln -s '" + elsewhere + "' '" + out + "/data'");
+  RunCommand("ln -s '" + elsewhere + "/x.txt' '" + out + "/x.txt'");
+  std::string sfx = MakeSfx({Entry("x.txt", "new x"), Entry("data/x.txt", "evil")});
+  Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "' --overwrite");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "warning: Error in directory " + out +
+                         "/data (File exists)\n"
+                         "error: Couldn't get extracted the selected files.\n"
+                         "qpsfx: not extracted: data/x.txt\n");
+  EXPECT_EQ(ReadBytes(elsewhere + "/x.txt"), "far end");
+  EXPECT_EQ(ReadBytes(out + "/x.txt"), "new x");
+  EXPECT_EQ(RunCommand("test ! -L '" + out + "/x.txt'"), 0);
+
+  // The target folder itself may be a link.
+  std::string linked = dir / "linked";
+  RunCommand("ln -s '" + elsewhere + "' '" + linked + "'");
+  run = Qpsfx("extract " + MakeSfx({Entry("sub/y.txt", "y")}) + " -d '" + linked + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(elsewhere + "/sub/y.txt"), "y");
+}
+
+// A real disk that fills up: the entry fails, its name stays free, and the
+// system's reason is given. Needs root and a mountable tmpfs.
+TEST_F(QpsfxTest, ExtractIntoAFullDiskFailsWithTheReason) {
+  std::string small = dir / "small";
+  RunCommand("mkdir -p '" + small + "'");
+  if (geteuid() != 0 || RunCommand("mount -t tmpfs -o size=1m tmpfs '" + small + "'") != 0) {
+    GTEST_SKIP() << "needs root and tmpfs";
+  }
+  std::string sfx =
+      MakeSfx({Entry("fits.txt", "f"), Entry("big.txt", TextLikeBytes(3000000, 5), 8)});
+  Outcome run = Qpsfx("extract " + sfx + " -d '" + small + "'");
+  RunCommand("ls -A '" + small + "' >'" + (dir / "listing") + "'");
+  RunCommand("umount '" + small + "'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "error: Couldn't get extracted the selected files. (No space left on device)\n"
+            "qpsfx: not extracted: big.txt\n");
+  EXPECT_EQ(ReadBytes(dir / "listing"), "fits.txt\n");
+}
+
+// Starts qpsfx with arguments, waits until a file matching pattern exists,
+// sends signal and returns the exit status as the shell reports it.
+int InterruptWhen(const std::vector<std::string>& arguments, const std::string& pattern,
+                  int signal) {
+  std::vector<char*> argv;
+  std::string program = QP_QPSFX;
+  argv.push_back(&program[0]);
+  std::vector<std::string> copies = arguments;
+  for (std::string& argument : copies) argv.push_back(&argument[0]);
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child;
+  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) return -1;
+  posix_spawn_file_actions_destroy(&actions);
+  const int kPolls = 20000;
+  for (int i = 0; i < kPolls && RunCommand("ls " + pattern + " >/dev/null 2>&1") != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  kill(child, signal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(QpsfxTest, InterruptedCommandsLeaveNoTemporaryFile) {
+  std::string big = TextLikeBytes(400u << 20 >> 2, 9);
+  std::string sfx = dir / "big.exe";
+  WriteBytes(sfx, BuildSfx("", BuildZip({Entry("big.txt", big, 8)}).bytes));
+  WriteBytes(dir / "input.txt", TextLikeBytes(4u << 20, 3));
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    RunCommand("rm -rf '" + out + "' && mkdir -p '" + out + "'");
+    EXPECT_EQ(InterruptWhen({"extract", sfx, "-d", out}, "'" + out + "'/qp*.tmp", signal),
+              128 + signal);
+    EXPECT_EQ(RunCommand("test -z \"$(ls -A '" + out + "')\""), 0);
+
+    std::string made = dir / "made.exe";
+    EXPECT_EQ(InterruptWhen({"create", "--best", "-q", "-o", made, "-C", dir.path, "input.txt"},
+                            "'" + made + "'.qpsfx-*.tmp", signal),
+              128 + signal);
+    EXPECT_EQ(RunCommand("test -z \"$(ls '" + dir.path + "' | grep qpsfx-)\""), 0);
+    EXPECT_FALSE(FileExists(made));
+  }
 }
 
 }  // namespace

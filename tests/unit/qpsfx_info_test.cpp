@@ -62,6 +62,8 @@ TEST_F(QpsfxInfoTest, FileWithBlockAndEntries) {
   snprintf(line3, sizeof line3, "0x%08X 0      0x0001 %10u %10u %08X  secret.txt",
            0x7D00 + zip.headerOffsets[2], 15u, 3u, ZipCrc("abc"));
   const std::vector<std::string> expected = {
+      // The stub's place holds zeros here: no manifest to read a level from.
+      "execution level: unknown",
       "configuration block:",
       "  intro text             \"Welcome\"",
       "  default folder         \"##\"",
@@ -81,7 +83,7 @@ TEST_F(QpsfxInfoTest, FileWithBlockAndEntries) {
   ASSERT_EQ(lines.size(), expected.size()) << run.out;
   for (size_t i = 0; i < lines.size(); ++i) {
     // "##" as default folder is the temporary folder; the rest is exact.
-    if (i == 2) {
+    if (i == 3) {
       EXPECT_EQ(lines[i].rfind("  default folder         \"/", 0), 0u) << lines[i];
       continue;
     }
@@ -96,9 +98,10 @@ TEST_F(QpsfxInfoTest, FileWithoutBlock) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> lines = Lines(run.out);
   const std::vector<std::string> head = {
-      "configuration block: none",      "  fileListEnabled        true",
-      "  hideOverwriteOption    false", "  overwriteControlId     501",
-      "  overwriteChecked       1",     "archiveBase: 0x7C00",
+      "execution level: unknown",      "configuration block: none",
+      "  fileListEnabled        true", "  hideOverwriteOption    false",
+      "  overwriteControlId     501",  "  overwriteChecked       1",
+      "archiveBase: 0x7C00",
   };
   ASSERT_GE(lines.size(), head.size() + 3) << run.out;
   for (size_t i = 0; i < head.size(); ++i) EXPECT_EQ(lines[i], head[i]);
@@ -110,6 +113,45 @@ TEST_F(QpsfxInfoTest, FileWithoutBlock) {
   run = Qpsfx("info '" + path + "'");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(Lines(run.out).back(), "0 entries");
+}
+
+// Texts come back from the code page they were written in and names from what
+// the stub makes of them, in UTF-8; a name the stub refuses is marked.
+TEST_F(QpsfxInfoTest, ShowsTextsNamesAndTheExecutionLevelInUtf8) {
+  WriteBytes(dir / "na\xC3\xAFve.txt", "n");
+  WriteBytes(dir / "\xE6\x97\xA5\xE6\x9C\xAC.txt", "j");
+  std::string path = dir / "made.exe";
+  std::string names = "'na\xC3\xAFve.txt' '\xE6\x97\xA5\xE6\x9C\xAC.txt'";
+  struct Case {
+    std::string options;
+    std::string level;
+    std::string intro;
+  } cases[] = {
+      {"--intro 'Caf\xC3\xA9 \xE2\x80\x93 f\xC3\xBCr'", "asInvoker",
+       "Caf\xC3\xA9 \xE2\x80\x93 f\xC3\xBCr"},
+      {"--admin --codepage 932 --intro '\xE6\x97\xA5\xE6\x9C\xAC'", "requireAdministrator",
+       "\xE6\x97\xA5\xE6\x9C\xAC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    Outcome made =
+        Qpsfx("create -q -o '" + path + "' -C '" + dir.path + "' " + c.options + " " + names);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const char* codePage = c.options.find("932") != std::string::npos ? " --codepage 932" : "";
+    Outcome run = Qpsfx("info '" + path + "'" + codePage);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> lines = Lines(run.out);
+    ASSERT_GE(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0], "execution level: " + c.level);
+    EXPECT_EQ(lines[2], "  intro text             \"" + c.intro + "\"");
+    // Stored as UTF-8 with bit 11.
+    EXPECT_NE(run.out.find(" 0x0800 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  na\xC3\xAFve.txt\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  \xE6\x97\xA5\xE6\x9C\xAC.txt  (no form in code page 1252: the "
+                           "stub refuses it there)\n"),
+              std::string::npos)
+        << run.out;
+  }
 }
 
 TEST_F(QpsfxInfoTest, MissingFile) {

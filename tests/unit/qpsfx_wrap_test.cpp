@@ -187,6 +187,45 @@ TEST(Wrap, RefusesWhatTheStubCannotExtractSafely) {
   EXPECT_FALSE(FileExists(dir / "o.exe"));
 }
 
+// Names stay as the archive has them; wrap says which ones the stub refuses for
+// want of a form in code page 1252, by the stub's own conversion.
+TEST(Wrap, KeepsUtf8NamesAndNamesThoseTheStubRefuses) {
+  TempDir dir;
+  std::string raw = "na\x8Bve.txt";
+  ZipEntrySpec recorded = MakeEntry(raw, "r");
+  recorded.extra = UnicodePathRecord(raw, "\xE6\x97\xA5.txt");
+  auto utf8 = [](const std::string& name) {
+    ZipEntrySpec entry = MakeEntry(name, "u");
+    entry.flags = 0x0800;
+    return entry;
+  };
+  std::string zip = dir / "in.zip";
+  WriteBytes(zip, BuildZip({utf8("Caf\xC3\xA9.txt"),
+                            utf8("\xEF\xBC\x8E\xEF\xBC\x8F"
+                                 "x"),
+                            utf8("bad\xE9.txt"), recorded, MakeEntry("plain.txt", "p")})
+                      .bytes);
+  RunResult result = Shell(Qpsfx() + " wrap -o " + Quote(dir / "o.exe") + " " + Quote(zip));
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("warning: entry \xEF\xBC\x8E\xEF\xBC\x8Fx: code page 1252 lacks "
+                               "\xEF\xBC\x8E and \xEF\xBC\x8F of its name: the stub refuses it"),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("warning: entry bad\xE9.txt: its name is marked as UTF-8 but is "
+                               "not: the stub refuses it"),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("warning: entry " + raw +
+                               ": code page 1252 lacks \xE6\x97\xA5 of "
+                               "its Unicode Path name \xE6\x97\xA5.txt: the stub refuses it"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find("Caf"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find("plain"), std::string::npos) << result.output;
+  // The entries are copied as they are, names and flags included.
+  EXPECT_NE(ReadBytes(dir / "o.exe").find(ReadBytes(zip).substr(0, 30 + 9)), std::string::npos);
+}
+
 }  // namespace
 
 #endif

@@ -1,8 +1,10 @@
 // The resources compiled into the real stub: the three dialog templates, control
-// by control, and the icon, read back from the executable's resource section.
+// by control, the icon, the application manifest and the version record, read
+// back from the executable's resource section.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -286,6 +288,127 @@ TEST_F(StubResources, IconGroupHoldsOne32By32SixteenColourImage) {
   EXPECT_EQ(U32(image, 8), 64u);
   EXPECT_EQ(U16(image, 14), 4);
   EXPECT_EQ(image.size(), 40u + 16 * 4 + 32 * 16 + 32 * 4);
+}
+
+const uint16_t kManifestType = 24;
+const uint16_t kVersionType = 16;
+
+TEST_F(StubResources, ManifestRunsAsInvokerOnTodaysWindows) {
+  std::string manifest = reader_->Find(kManifestType, u"", 1);
+  ASSERT_FALSE(manifest.empty()) << "no RT_MANIFEST resource 1";
+  auto has = [&](const std::string& text) {
+    EXPECT_NE(manifest.find(text), std::string::npos) << text;
+  };
+  has("<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">");
+  // No installer detection and no file virtualisation; the blanks keep room for
+  // the administrator level that qpsfx --admin writes in place.
+  has("<requestedExecutionLevel level=\"asInvoker\"           uiAccess=\"false\"/>");
+  EXPECT_EQ(manifest.find("requireAdministrator"), std::string::npos);
+  // Vista, 7, 8, 8.1, and 10/11.
+  for (const char* id :
+       {"e2011457-1546-43c5-a5fe-008deee3d3f0", "35138b9a-5d96-4fbd-8e2d-a2440225f93a",
+        "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
+        "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {
+    has(std::string("<supportedOS Id=\"{") + id + "}\"/>");
+  }
+  has("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>");
+  has("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\" "
+      "processorArchitecture=\"x86\" publicKeyToken=\"6595b64144ccf1df\"");
+  // Every element opened is closed: a manifest Windows cannot parse stops the
+  // program from starting at all.
+  size_t opened = 0, closed = 0;
+  for (size_t at = manifest.find('<'); at != std::string::npos; at = manifest.find('<', at + 1)) {
+    if (manifest[at + 1] == '?') continue;
+    size_t end = manifest.find('>', at);
+    ASSERT_NE(end, std::string::npos);
+    if (manifest[at + 1] == '/') {
+      ++closed;
+    } else if (manifest[end - 1] != '/') {
+      ++opened;
+    }
+  }
+  EXPECT_EQ(opened, closed);
+}
+
+// One node of a version record: key, value bytes and children.
+struct VersionNode {
+  std::u16string key;
+  uint16_t type = 0;
+  std::string value;
+  std::vector<VersionNode> children;
+};
+
+size_t Align4(size_t at) { return (at + 3) & ~size_t{3}; }
+
+VersionNode ParseVersionNode(const std::string& b, size_t at) {
+  VersionNode node;
+  size_t end = at + U16(b, at);
+  uint16_t valueLength = U16(b, at + 2);
+  node.type = U16(b, at + 4);
+  size_t p = at + 6;
+  for (; U16(b, p); p += 2) node.key += U16(b, p);
+  p = Align4(p + 2);
+  // Text values count 16-bit characters, binary values bytes.
+  size_t valueBytes = node.type == 1 ? 2u * valueLength : valueLength;
+  node.value = b.substr(p, valueBytes);
+  p = Align4(p + valueBytes);
+  while (p < end) {
+    node.children.push_back(ParseVersionNode(b, p));
+    p = Align4(p + U16(b, p));
+  }
+  return node;
+}
+
+std::u16string TextValue(const VersionNode& node) {
+  std::u16string text;
+  for (size_t i = 0; i + 1 < node.value.size(); i += 2) {
+    char16_t c = U16(node.value, i);
+    if (c == 0) break;
+    text += c;
+  }
+  return text;
+}
+
+TEST_F(StubResources, VersionRecordNamesTheProductAndVersion) {
+  std::string data = reader_->Find(kVersionType, u"", 1);
+  ASSERT_FALSE(data.empty()) << "no RT_VERSION resource 1";
+  VersionNode root = ParseVersionNode(data, 0);
+  EXPECT_TRUE(root.key == u"VS_VERSION_INFO");
+  ASSERT_EQ(root.value.size(), 52u) << "VS_FIXEDFILEINFO";
+  const std::string& fixed = root.value;
+  EXPECT_EQ(U32(fixed, 0), 0xFEEF04BDu);
+  EXPECT_EQ(U32(fixed, 8), 0x00020000u) << "file version 2.0";
+  EXPECT_EQ(U32(fixed, 12), 0u);
+  EXPECT_EQ(U32(fixed, 16), 0x00020000u) << "product version 2.0";
+  EXPECT_EQ(U32(fixed, 20), 0u);
+  EXPECT_EQ(U32(fixed, 28), 0u) << "no debug, pre-release or patched flags";
+  EXPECT_EQ(U32(fixed, 32), 0x40004u) << "VOS_NT_WINDOWS32";
+  EXPECT_EQ(U32(fixed, 36), 1u) << "VFT_APP";
+
+  std::map<std::u16string, std::u16string> strings;
+  std::u16string table;
+  uint32_t translation = 0;
+  for (const VersionNode& child : root.children) {
+    if (child.key == u"StringFileInfo") {
+      ASSERT_EQ(child.children.size(), 1u);
+      table = child.children[0].key;
+      for (const VersionNode& value : child.children[0].children) {
+        EXPECT_EQ(value.type, 1) << "a text value";
+        strings[value.key] = TextValue(value);
+      }
+    } else if (child.key == u"VarFileInfo") {
+      ASSERT_EQ(child.children.size(), 1u);
+      EXPECT_TRUE(child.children[0].key == u"Translation");
+      translation = U32(child.children[0].value, 0);
+    }
+  }
+  // US English, Unicode texts; the table's key and the translation agree.
+  EXPECT_TRUE(table == u"040904B0");
+  EXPECT_EQ(translation, 0x04B00409u);
+  EXPECT_TRUE(strings[u"ProductName"] == u"Quillpack SFX");
+  EXPECT_TRUE(strings[u"ProductVersion"] == u"2.0");
+  EXPECT_TRUE(strings[u"FileVersion"] == u"2.0");
+  EXPECT_TRUE(strings[u"FileDescription"] == u"Self-extracting ZIP archive");
 }
 
 }  // namespace

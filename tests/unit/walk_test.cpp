@@ -216,23 +216,39 @@ TEST_F(WalkTest, MessagesOfFailingEntries) {
        [](WalkTest& t) {
          return Messages{{"Cannot open file " + t.WinOut("f/x.txt"), kIconWarning}, kNotAll};
        }},
-      {"close failure is reported and the entry still counts",
+      {"close failure is reported and fails the entry",
        {Entry("a.txt", "a"), Entry("b.txt", "b")},
        [](WalkTest&) { posixFaults.failClose = true; },
        [](WalkTest& t) {
          return Messages{{"Cannot close file " + t.WinOut("a.txt"), kIconWarning},
                          {"Cannot close file " + t.WinOut("b.txt"), kIconWarning},
-                         kAllDone};
+                         kNotAll};
+       }},
+      {"temporary file refused: the file cannot be opened",
+       {Entry("sub/a.txt", "a")},
+       [](WalkTest&) { posixFaults.failTemporary = true; },
+       [](WalkTest& t) {
+         return Messages{{"Cannot open file " + t.WinOut("sub/a.txt"), kIconWarning}, kNotAll};
+       }},
+      {"rename refused: the file cannot be opened",
+       {Entry("a.txt", "a", 8)},
+       [](WalkTest&) { posixFaults.failMove = true; },
+       [](WalkTest& t) {
+         return Messages{{"Cannot open file " + t.WinOut("a.txt"), kIconWarning}, kNotAll};
        }},
       {"CRC mismatch: no message of its own",
        {WrongCrc("bad.txt", "data"), Entry("good.txt", "g")},
        [](WalkTest&) {},
        [](WalkTest&) { return Messages{kNotAll}; }},
-      {"short write shows as a mismatch",
+      {"short write of a stored entry fails it",
        {Entry("a.bin", RandomBytes(5000, 4))},
        [](WalkTest&) { posixFaults.shortWriteLimit = 100; },
        [](WalkTest&) { return Messages{kNotAll}; }},
-      {"unknown method: the empty file stays, no summary",
+      {"short write of a deflated entry fails it",
+       {Entry("a.txt", TextLikeBytes(100000, 4), 8)},
+       [](WalkTest&) { posixFaults.shortWriteLimit = 100; },
+       [](WalkTest&) { return Messages{kNotAll}; }},
+      {"unknown method: no file, no summary",
        {Entry("m6.bin", "imploded", 6), Entry("later.txt", "l")},
        [](WalkTest&) {},
        [](WalkTest&) {
@@ -247,26 +263,89 @@ TEST_F(WalkTest, MessagesOfFailingEntries) {
     ExtractAll();
     EXPECT_EQ(testUi.messages, c.expected(*this));
     EXPECT_EQ(allExtracted, testUi.messages.back() == kAllDone);
+    // A failed entry leaves nothing under its name, and no temporary file.
+    for (const std::string& name : Selected()) EXPECT_FALSE(FileExists(out + "/" + name)) << name;
+    EXPECT_EQ(RunCommand("test -z \"$(find '" + out + "' -name 'qp*.tmp')\""), 0);
     ResetPosixFaults();
   }
-  // The last case left its empty file and reached no further entry.
-  EXPECT_EQ(OutFile("m6.bin"), "");
+  // The last case reached no further entry.
   EXPECT_FALSE(FileExists(out + "/later.txt"));
 }
 
-TEST_F(WalkTest, CrcMismatchLeavesFileAndSelectionForARetryOfExactlyThat) {
+// A file takes its name only once it is proven good: whatever fails, a file
+// already there stays byte for byte, and none appears where there was none.
+TEST_F(WalkTest, FailedEntryLeavesTheFileOfItsNameAsItWas) {
+  std::string text = TextLikeBytes(50000, 7);
+  std::string deflated = RawDeflate(text);
+  ZipEntrySpec undecodable = Entry("x.bin", text, 8);
+  undecodable.payload = std::string("\xFF", 1) + deflated.substr(1);  // reserved block type
+  ZipEntrySpec cutShort = Entry("x.bin", text, 8);
+  cutShort.payload = deflated.substr(0, deflated.size() / 2);
+  struct Case {
+    const char* what;
+    ZipEntrySpec entry;
+    std::function<void()> fault;
+  };
+  std::vector<Case> cases = {
+      {"CRC mismatch", WrongCrc("x.bin", text), [] {}},
+      {"decoding error", undecodable, [] {}},
+      {"deflate data cut short", cutShort, [] {}},
+      {"unknown method", Entry("x.bin", text, 6), [] {}},
+      {"short write, stored", Entry("x.bin", text), [] { posixFaults.shortWriteLimit = 1000; }},
+      {"short write, deflated", Entry("x.bin", text, 8),
+       [] { posixFaults.shortWriteLimit = 1000; }},
+      {"rename refused", Entry("x.bin", text, 8), [] { posixFaults.failMove = true; }},
+  };
+  for (const Case& c : cases) {
+    for (bool existing : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (existing ? ", over a file" : ", no file"));
+      SetUp();
+      if (existing) WriteBytes(out + "/x.bin", "the good old file");
+      Open({c.entry});
+      c.fault();
+      ExtractAll();
+      ResetPosixFaults();
+      EXPECT_FALSE(allExtracted);
+      EXPECT_EQ(Selected(), std::vector<std::string>{"x.bin"});
+      if (existing) {
+        EXPECT_EQ(OutFile("x.bin"), "the good old file");
+      } else {
+        EXPECT_FALSE(FileExists(out + "/x.bin"));
+      }
+      EXPECT_EQ(RunCommand("test \"$(ls -A '" + out + "')\" = '" + (existing ? "x.bin" : "") + "'"),
+                0);
+    }
+  }
+}
+
+TEST_F(WalkTest, CrcMismatchKeepsTheSelectionForARetryOfExactlyThat) {
   Open({WrongCrc("bad.txt", "data"), Entry("good.txt", "good"), Entry("other.txt", "other", 8)});
   ExtractAll();
   EXPECT_EQ(testUi.messages, Messages{kNotAll});
-  EXPECT_EQ(OutFile("bad.txt"), "data");
+  EXPECT_FALSE(FileExists(out + "/bad.txt"));
   EXPECT_EQ(Selected(), std::vector<std::string>{"bad.txt"});
-  // A second walk over the same selection touches only what failed.
-  RunCommand("rm '" + out + "/good.txt' '" + out + "/bad.txt'");
+  // A second walk over the same selection touches only what failed, and a run
+  // that skips existing files does not take the failed one for done.
+  RunCommand("rm '" + out + "/good.txt'");
+  skipExisting = 1;
   testUi.messages.clear();
   ExtractWalk();
   EXPECT_EQ(testUi.messages, Messages{kNotAll});
-  EXPECT_TRUE(FileExists(out + "/bad.txt"));
+  EXPECT_FALSE(FileExists(out + "/bad.txt"));
   EXPECT_FALSE(FileExists(out + "/good.txt"));
+}
+
+// A link at the entry's own name is replaced by the finished file; the file the
+// link pointed to is left alone.
+TEST_F(WalkTest, ExistingLinkAtTheNameIsReplacedNotWrittenThrough) {
+  WriteBytes(dir / "elsewhere.txt", "far end");
+  ASSERT_EQ(RunCommand("ln -s '" + (dir / "elsewhere.txt") + "' '" + out + "/x.txt'"), 0);
+  Open({Entry("x.txt", "new", 8)});
+  ExtractAll();
+  EXPECT_EQ(testUi.messages, Messages{kAllDone});
+  EXPECT_EQ(ReadBytes(dir / "elsewhere.txt"), "far end");
+  EXPECT_EQ(OutFile("x.txt"), "new");
+  EXPECT_EQ(RunCommand("test ! -L '" + out + "/x.txt'"), 0);
 }
 
 TEST_F(WalkTest, ErrorReadingArchiveWhenPositioningFails) {
@@ -290,10 +369,16 @@ TEST_F(WalkTest, EmptyNameEndsTheWalkAndTheListKeepsEarlierNames) {
 }
 
 TEST_F(WalkTest, NamesThatLeaveTheTargetFolderAreRefusedAndTheWalkGoesOn) {
+  // Climbing, rooted and drive names; wildcards and ':'; devices, with those that
+  // open the console and the superscript ports of code page 1252; characters no
+  // Windows name holds ('<', '>' and '"' are wildcards to a directory search).
   const char* names[] = {
-      "../x",  "..\\x", "a/../../x",   "a\\..\\..\\x", "a/..",     "/x",        "\\x",
-      "C:\\x", "C:/x",  "C:x",         "file.txt:ads", "a/.. /x",  "a\\...\\x", "what?.txt",
-      "*",     "nul",   "dir/CON.txt", "Aux",          "com1.log", "lpt9",      "prn .txt",
+      "../x",      "..\\x",       "a/../../x", "a\\..\\..\\x",  "a/..",          "/x",
+      "\\x",       "C:\\x",       "C:/x",      "C:x",           "file.txt:ads",  "a/.. /x",
+      "a\\...\\x", "what?.txt",   "*",         "nul",           "dir/CON.txt",   "Aux",
+      "com1.log",  "lpt9",        "prn .txt",  "CONIN$",        "a/conout$.txt", "Conin$ .log",
+      "COM\xB9",   "com\xB2.txt", "LPT\xB3",   "dir/lpt\xB9.x", "a\001b",        "tab\there",
+      "x\x1F",     "<x>",         "a>b",       "say\"x\"",      "pipe|x",
   };
   for (const char* name : names) {
     SCOPED_TRACE(name);
@@ -317,14 +402,49 @@ TEST_F(WalkTest, NamesThatLeaveTheTargetFolderAreRefusedAndTheWalkGoesOn) {
 }
 
 TEST_F(WalkTest, NamesThatOnlyLookDangerousAreExtracted) {
-  const char* names[] = {"console.txt", "com10",     "nul_x",  "lpt0",  "a..b",
-                         ".hidden",     "x/./y.txt", "...txt", "con_/f"};
+  const char* names[] = {"console.txt", "com10",     "nul_x",   "lpt0",        "a..b",
+                         ".hidden",     "x/./y.txt", "...txt",  "con_/f",      "conin",
+                         "conout$x",    "conin$$",   "com\xB4", "lpt\xB9\xB9", "x\x7F.txt"};
   std::vector<ZipEntrySpec> entries;
   for (const char* name : names) entries.push_back(Entry(name, name));
   Open(entries);
   ExtractAll();
   EXPECT_EQ(testUi.messages, Messages{kAllDone});
   for (const char* name : names) EXPECT_EQ(OutFile(name), name);
+}
+
+// UTF-8 names (bit 11, or a Unicode Path record) are listed and written in the
+// ANSI code page, 1252 on the host; one it cannot hold is listed as it stands and
+// refused, and conversion never makes a name the check would have refused.
+TEST_F(WalkTest, Utf8NamesAreListedAndWrittenInTheAnsiCodePage) {
+  auto utf8 = [](const std::string& name, const std::string& data) {
+    ZipEntrySpec entry = Entry(name, data);
+    entry.flags = 0x0800;
+    return entry;
+  };
+  std::string raw = "dos-na\x8Bve.txt";
+  ZipEntrySpec recorded = Entry(raw, "recorded");
+  recorded.extra = UnicodePathRecord(raw, "record-na\xC3\xAFve.txt");
+  std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC.txt";
+  std::string fullWidth =
+      "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8F"
+      "evil.txt";
+  Open({utf8("Caf\xC3\xA9/na\xC3\xAFve.txt", "cafe"), recorded, utf8(japanese, "jp"),
+        utf8(fullWidth, "evil"), utf8("plain.txt", "plain")});
+  ListWalk();
+  EXPECT_EQ(dialog.list301.names,
+            (std::vector<std::string>{"Caf\xE9/na\xEFve.txt", "plain.txt", "record-na\xEFve.txt",
+                                      japanese, fullWidth}));
+  ListSetSel(List(), true, -1);
+  ExtractWalk();
+  EXPECT_EQ(testUi.messages, (Messages{{"Invalid filename " + japanese, kIconWarning},
+                                       {"Invalid filename " + fullWidth, kIconWarning},
+                                       kNotAll}));
+  EXPECT_EQ(Selected(), (std::vector<std::string>{japanese, fullWidth}));
+  EXPECT_EQ(OutFile("Caf\xE9/na\xEFve.txt"), "cafe");
+  EXPECT_EQ(OutFile("record-na\xEFve.txt"), "recorded");
+  EXPECT_EQ(OutFile("plain.txt"), "plain");
+  EXPECT_EQ(RunCommand("test $(find '" + out + "' -mindepth 1 | wc -l) -eq 4"), 0);
 }
 
 TEST_F(WalkTest, OverlongNameIsListedCutAndRefusedInExtractMode) {
@@ -354,7 +474,7 @@ TEST_F(WalkTest, DamageWhereAHeaderBelongsIsReported) {
       {"end record", std::string("PK\x05\x06", 4) + std::string(18, '\0'), false},
       {"zip64 end record", std::string("PK\x06\x06", 4) + std::string(52, '\0'), false},
       {"zip64 locator", std::string("PK\x06\x07", 4) + std::string(16, '\0'), false},
-      {"end of file", "", false},
+      {"end of file", "", true},
       {"garbage", "garbage where a header belongs" + tail, true},
       {"descriptor without signature", std::string(12, '\x11') + tail, true},
       {"zeros", std::string(64, '\0'), true},
@@ -375,6 +495,58 @@ TEST_F(WalkTest, DamageWhereAHeaderBelongsIsReported) {
     EXPECT_EQ(allExtracted, !c.damaged);
     EXPECT_TRUE(Selected().empty());
     EXPECT_EQ(OutFile("b.txt"), "b");
+  }
+}
+
+// An archive cut short, as an interrupted download leaves it: wherever the cut
+// falls before the central directory, entries are lost and the walk says so.
+TEST_F(WalkTest, ArchiveCutShortIsDamage) {
+  std::vector<ZipEntrySpec> entries = {
+      Entry("1.txt", TextLikeBytes(3000, 1)), Entry("2.txt", TextLikeBytes(3000, 2), 8),
+      Entry("3.bin", RandomBytes(3000, 3)), Entry("4.txt", TextLikeBytes(3000, 4), 8)};
+  ZipLayout zip = BuildZip(entries);
+  const uint32_t central = static_cast<uint32_t>(BuildZip(entries, false).bytes.size());
+  const uint32_t endRecord = static_cast<uint32_t>(zip.bytes.size()) - 22;
+  auto dataOf = [&](int i) {
+    return zip.headerOffsets[i] + kLocalHeaderSize + static_cast<uint32_t>(entries[i].name.size());
+  };
+  struct Case {
+    std::string what;
+    uint32_t cut;
+    size_t listed;     // names the list walk finds
+    size_t extracted;  // entries written before the cut
+    bool damaged;
+  };
+  std::vector<Case> cases;
+  for (int i = 0; i < 4; ++i) {
+    size_t before = static_cast<size_t>(i);
+    cases.push_back({"at header " + std::to_string(i), zip.headerOffsets[i], before, before, true});
+    cases.push_back(
+        {"inside header " + std::to_string(i), zip.headerOffsets[i] + 10, before, before, true});
+    cases.push_back(
+        {"inside data " + std::to_string(i), dataOf(i) + 100, before + 1, before, true});
+  }
+  cases.push_back({"at the central directory", central, 4, 4, true});
+  // Behind the last entry's data the walk ends at the central directory's
+  // first signature; what follows it is never read.
+  cases.push_back({"inside the central directory", central + 10, 4, 4, false});
+  cases.push_back({"inside the end record", endRecord + 10, 4, 4, false});
+  cases.push_back({"whole", static_cast<uint32_t>(zip.bytes.size()), 4, 4, false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    OpenArchive(zip.bytes.substr(0, c.cut));
+    ListWalk();
+    EXPECT_EQ(dialog.list301.names.size(), c.listed);
+    EXPECT_EQ(testUi.messages, c.damaged ? Messages{kNoHeader} : Messages{});
+    ListSetSel(List(), true, -1);
+    testUi.messages.clear();
+    ExtractWalk();
+    EXPECT_EQ(testUi.messages, Messages{c.damaged ? kNotAll : kAllDone});
+    EXPECT_EQ(allExtracted, !c.damaged);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(FileExists(out + "/" + entries[i].name), i < c.extracted) << entries[i].name;
+    }
   }
 }
 

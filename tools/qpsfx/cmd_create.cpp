@@ -27,6 +27,7 @@
 #include "tools/qpsfx/entry_names.h"
 #include "tools/qpsfx/sfx_writer.h"
 #include "tools/qpsfx/stub_image.h"
+#include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/zip_crypt.h"
 #include "tools/qpsfx/zip_format.h"
 
@@ -170,6 +171,34 @@ class SourceCollector {
   ino_t outputIno_ = 0;
 };
 
+// Names beyond ASCII are stored as UTF-8 (bit 11); the stub writes them in the
+// ANSI code page of the Windows it runs on, and refuses those that the code page
+// cannot hold. One warning names them, with the characters code page 1252 lacks.
+void WarnAboutUtf8Names(const std::vector<Source>& sources) {
+  size_t count = 0;
+  std::vector<std::string> outside1252;
+  for (const Source& source : sources) {
+    if (IsAscii(source.name)) continue;
+    if (!IsValidUtf8(source.name)) {
+      Refuse("cannot pack " + source.path +
+             ": its name is not UTF-8 text, and Windows could not tell its characters");
+    }
+    ++count;
+    std::vector<std::string> missing = CharactersOutsideCp1252(source.name);
+    if (!missing.empty()) outside1252.push_back(source.name + " (" + JoinList(missing) + ")");
+  }
+  if (count == 0) return;
+  fprintf(stderr,
+          "qpsfx create: warning: %zu entry %s characters beyond ASCII, stored as UTF-8; "
+          "such names extract only on Windows whose ANSI code page holds their characters",
+          count, count == 1 ? "name holds" : "names hold");
+  if (outside1252.empty()) {
+    fprintf(stderr, " (code page 1252 holds them all)\n");
+  } else {
+    fprintf(stderr, "; code page 1252 lacks those of %s\n", JoinList(outside1252).c_str());
+  }
+}
+
 // Refuses names the stub cannot write and names that come twice. Names that only
 // Windows takes for the same file (letter case) are allowed with a warning:
 // packing them is not wrong, but extracting there keeps one of the files.
@@ -202,6 +231,7 @@ void CheckNames(const std::vector<Source>& sources) {
       foldedFolders.emplace(FoldCase(name.substr(0, slash)), &source);
     }
   }
+  WarnAboutUtf8Names(sources);
   for (const auto& entry : names) {
     if (entry.second->isFolder) continue;
     auto folder = folders.find(entry.first);
@@ -289,6 +319,7 @@ PackedEntry PackSource(const Source& source, const PackSettings& settings,
   try {
     EntryFields& fields = packed.fields;
     fields.name = source.name;
+    if (!IsAscii(source.name)) fields.flags |= kFlagUtf8Name;
     DosDateTime time = settings.fixedTime ? settings.time : DosTimeFromUnix(source.mtime, false);
     fields.modTime = time.time;
     fields.modDate = time.date;
@@ -431,7 +462,7 @@ int RunCreate(const CreateOptions& options) {
   for (const Source& source : sources) inputBytes += source.size;
   HeaderRandom random = options.hasSeed ? HeaderRandom(options.seed) : HeaderRandom();
   SfxWriter writer;
-  if (!writer.Open(output, block, error)) Refuse(error, kExitFailed);
+  if (!writer.Open(output, block, error, options.config.admin)) Refuse(error, kExitFailed);
   Progress progress(!options.quiet, sources.size(), inputBytes);
 
   // Entries are packed on several threads and written in their fixed order; the

@@ -17,6 +17,7 @@
 #include "startup/launch.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/console_ui.h"
+#include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/walk_session.h"
 
 namespace {
@@ -44,14 +45,17 @@ std::string AbsoluteFolder(const std::string& folder) {
 }
 
 // Selects every item named by one of names (letter case aside, as the stub's list
-// finds names); false, after saying so, when a name matches no item.
+// finds names), given as the list holds it or in UTF-8 as list shows it; false,
+// after saying so, when a name matches no item.
 bool SelectNamed(DialogLists& dialog, const std::vector<std::string>& names) {
   EntryList list = GetEntryList(&dialog, 301);
   bool allFound = true;
   for (const std::string& name : names) {
     bool found = false;
     for (size_t i = 0; i < dialog.list301.names.size(); ++i) {
-      if (strcasecmp(dialog.list301.names[i].c_str(), name.c_str()) == 0) {
+      const std::string& item = dialog.list301.names[i];
+      if (strcasecmp(item.c_str(), name.c_str()) == 0 ||
+          strcasecmp(FromCodePage(item, kDefaultCodePage).c_str(), name.c_str()) == 0) {
         ListSetSel(list, true, static_cast<int32_t>(i));
         found = true;
       }
@@ -81,10 +85,17 @@ int RunExtract(const ExtractOptions& options) {
   if (!OpenSfxFile(options.file)) return kExitBadInput;
 
   DialogLists dialog;
-  // The extract walk reports again whatever the list walk would.
+  // The extract walk reports again whatever the list walk would, but for an
+  // archive without entries, which it has nothing to say about.
+  size_t firstMessage = consoleUi.shown.size();
   consoleUi.muted = true;
   ListEntries(dialog);
   consoleUi.muted = false;
+  if (dialog.list301.names.empty()) {
+    PrintShownSince(firstMessage);
+    CloseSfxFile();
+    return kExitFailed;
+  }
   if (options.names.empty()) {
     ListSetSel(GetEntryList(&dialog, 301), true, -1);
   } else if (!SelectNamed(dialog, options.names)) {
@@ -99,7 +110,10 @@ int RunExtract(const ExtractOptions& options) {
   if (options.overwrite) skipExisting = 0;
   if (options.skipExisting) skipExisting = 1;
 
+  // Links that already stand below the folder are never followed.
+  posixOutputMode.confinedTo = folder;
   WalkArchive(&dialog, 301, false);
+  posixOutputMode.confinedTo.clear();
   for (const std::string& name : SelectedNames(dialog)) {
     fprintf(stderr, "qpsfx: not extracted: %s\n", name.c_str());
   }

@@ -5,6 +5,7 @@
 
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/console_ui.h"
+#include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/walk_session.h"
 
 namespace {
@@ -13,7 +14,10 @@ int RunList(const std::string& file) {
   if (!OpenSfxFile(file)) return kExitBadInput;
   DialogLists dialog;
   ListEntries(dialog);
-  for (const std::string& name : dialog.list301.names) printf("%s\n", name.c_str());
+  // The list holds names in the ANSI code page (1252 on this host); the terminal reads UTF-8.
+  for (const std::string& name : dialog.list301.names) {
+    printf("%s\n", FromCodePage(name, kDefaultCodePage).c_str());
+  }
   CloseSfxFile();
   // A damaged or empty archive has been reported by the walk.
   return consoleUi.errors + consoleUi.warnings == 0 ? kExitOk : kExitFailed;
@@ -24,7 +28,8 @@ void AddList(CLI::App& app) {
   CLI::App* list = app.add_subcommand(
       "list",
       "List the entries of an SFX file as the stub lists them: sorted without regard to "
-      "letter case, duplicates kept, names as stored. Exit 1 when the archive is empty "
+      "letter case, duplicates kept, names as the stub takes them, shown in UTF-8. Exit 1 when the "
+      "archive is empty "
       "or damaged.");
   list->add_option("FILE", *file, "the SFX file")->required();
   list->callback([file] { SetExitCode(RunList(*file)); });

@@ -1,36 +1,34 @@
-// qpsfx test: extracts every entry into a temporary folder that is removed
-// afterwards, so every entry is decoded and its CRC-32 checked as the stub would,
-// and prints one line per entry.
+// qpsfx test: the extract walk over every entry into a sink that keeps nothing,
+// so every entry is decoded and its CRC-32 checked as the stub would, without a
+// byte written to disk; prints one line per entry.
 #include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "archive/paths.h"
 #include "archive/walk.h"
 #include "platform/entry_list.h"
+#include "platform/posix/posix_host.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/console_ui.h"
 #include "tools/qpsfx/walk_session.h"
 
 namespace {
 
+// Stands for the target folder; nothing is ever made below it.
+const char kSinkFolder[] = "C:\\qpsfx-test";
+
 struct TestOptions {
   std::string file;
 };
 
-std::string WindowsPath(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
-
-// Why an entry that stayed selected failed: the walk's message that names it,
-// else a written file whose CRC-32 did not match, else the walk never got there.
-std::string FailureOf(const std::string& name, const std::string& folder) {
-  std::string path = WindowsPath(folder + "/" + name);
+// Why the entry at index failed: the walk's message that names it, else a
+// decoded entry whose CRC-32 did not match, else the walk never got there.
+std::string FailureOf(const std::string& name, int32_t index) {
+  std::string path = std::string(kSinkFolder) + "\\" + name;
+  std::replace(path.begin(), path.end(), '/', '\\');
   std::string parent = path.substr(0, path.find_last_of('\\'));
   for (const ShownMessage& message : consoleUi.shown) {
     if (message.text == "Invalid filename " + name || message.text == "Cannot open file " + path ||
@@ -38,37 +36,30 @@ std::string FailureOf(const std::string& name, const std::string& folder) {
       return message.text;
     }
   }
-  if (access((folder + "/" + name).c_str(), F_OK) == 0) return "CRC-32 mismatch";
+  const std::vector<int32_t>& decoded = consoleUi.decodedItems;
+  if (std::find(decoded.begin(), decoded.end(), index) != decoded.end()) return "CRC-32 mismatch";
   return "not extracted";
 }
 
 int RunTest(const TestOptions& options) {
-  const char* root = getenv("TMPDIR");
-  std::string folder = std::string(root && *root ? root : "/tmp") + "/qpsfx-test-XXXXXX";
-  if (!mkdtemp(&folder[0])) {
-    perror("qpsfx: temporary folder");
-    return kExitBadInput;
-  }
-  if (folder.size() > 255 || !OpenSfxFile(options.file)) {
-    rmdir(folder.c_str());
-    return kExitBadInput;
-  }
+  if (!OpenSfxFile(options.file)) return kExitBadInput;
   consoleUi.muted = true;
+  posixOutputMode.discard = true;
 
   DialogLists dialog;
   ListEntries(dialog);
   ListSetSel(GetEntryList(&dialog, 301), true, -1);
-  folder.copy(targetFolder, folder.size());
-  targetFolder[folder.size()] = 0;
+  TextFromBuffer(targetFolder, kSinkFolder, sizeof(kSinkFolder) - 1);
   skipExisting = 0;
   consoleUi.shown.clear();
+  consoleUi.decodedItems.clear();
   WalkArchive(&dialog, 301, false);
 
   bool allGood = allExtracted;
   for (size_t i = 0; i < dialog.list301.names.size(); ++i) {
     const std::string& name = dialog.list301.names[i];
     if (dialog.list301.selected[i]) {
-      printf("FAILED  %s: %s\n", name.c_str(), FailureOf(name, folder).c_str());
+      printf("FAILED  %s: %s\n", name.c_str(), FailureOf(name, static_cast<int32_t>(i)).c_str());
       allGood = false;
     } else {
       printf("OK      %s\n", name.c_str());
@@ -82,9 +73,8 @@ int RunTest(const TestOptions& options) {
     }
   }
   if (dialog.list301.names.empty()) fprintf(stderr, "error: no entries\n");
+  posixOutputMode.discard = false;
   CloseSfxFile();
-  std::string remove = "rm -rf '" + folder + "'";
-  if (system(remove.c_str()) != 0) fprintf(stderr, "qpsfx: cannot remove %s\n", folder.c_str());
   return allGood ? kExitOk : kExitFailed;
 }
 
@@ -92,8 +82,8 @@ void AddTest(CLI::App& app) {
   auto options = std::make_shared<TestOptions>();
   CLI::App* test = app.add_subcommand(
       "test",
-      "Decode every entry of an SFX file and check its CRC-32 with the stub's own core, leaving "
-      "no files behind; one line per entry (OK or the failure). Exit 0 only when all are good.");
+      "Decode every entry of an SFX file and check its CRC-32 with the stub's own core, writing "
+      "nothing to disk; one line per entry (OK or the failure). Exit 0 only when all are good.");
   test->add_option("FILE", options->file, "the SFX file")->required();
   AddPasswordOption(test);
   test->callback([options] { SetExitCode(RunTest(*options)); });

@@ -15,10 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "archive/entry_name_encoding.h"
+#include "integrity/crc32.h"
+#include "platform/memory.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/config_options.h"
 #include "tools/qpsfx/entry_names.h"
 #include "tools/qpsfx/sfx_writer.h"
+#include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/zip_format.h"
 #include "tools/qpsfx/zip_reader.h"
 
@@ -124,6 +128,42 @@ LocalEntry LocateEntry(const std::string& bytes, const ZipDirectory& directory,
   return local;
 }
 
+// Why the stub will refuse the entry's name for want of an ANSI form, as the
+// stub's own conversion decides it; empty when it will not.
+std::string NameRefusal(const std::string& bytes, const LocalEntry& local) {
+  if (crcTable == nullptr) {
+    crcTable = static_cast<uint32_t*>(AllocateMemory(1028));
+    BuildCrcTable();
+  }
+  const unsigned char* header = At(bytes, local.headerAt);
+  uint16_t flags = GetLe16(header + 6);
+  int32_t nameLength = GetLe16(header + 26);
+  int32_t extraLength = GetLe16(header + 28);
+  const uint8_t* name = header + kLocalHeaderSize;
+  const uint8_t* extra = name + nameLength;
+  char ansi[kMaxEntryNameLength + 64 + 1];
+  if (ConvertEntryName(flags, name, nameLength, extra, extraLength, ansi, sizeof ansi - 1) !=
+      kNameUnconvertible) {
+    return std::string();
+  }
+  const uint8_t* utf8 = name;
+  int32_t utf8Length = nameLength;
+  if (!(flags & kFlagUtf8Name)) {
+    utf8Length = FindUnicodePathName(extra, extraLength, name, nameLength, &utf8);
+  }
+  std::string text(reinterpret_cast<const char*>(utf8), utf8Length);
+  text = text.substr(0, text.find('\0'));
+  std::string where =
+      (flags & kFlagUtf8Name) ? std::string("its name") : "its Unicode Path name " + text;
+  if (!IsValidUtf8(text) || text.empty()) {
+    return where + " is marked as UTF-8 but is not: the stub refuses it";
+  }
+  std::vector<std::string> missing = CharactersOutsideCp1252(text);
+  if (missing.empty()) return where + " is too long for the stub";
+  return "code page 1252 lacks " + JoinList(missing) + " of " + where +
+         ": the stub refuses it on Windows with such an ANSI code page";
+}
+
 std::string ReadInput(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw WrapRefusal{"cannot read " + path + ": " + strerror(errno)};
@@ -152,6 +192,10 @@ int RunWrap(const WrapOptions& options) {
   for (const CentralEntry& entry : directory.entries) {
     CheckCentralEntry(entry);
     locals.push_back(LocateEntry(bytes, directory, entry));
+    std::string refusal = NameRefusal(bytes, locals.back());
+    if (!refusal.empty() && !options.quiet) {
+      fprintf(stderr, "qpsfx wrap: warning: entry %s: %s\n", entry.name.c_str(), refusal.c_str());
+    }
     if (entry.name.size() > kMaxEntryNameLength && !options.quiet) {
       fprintf(stderr,
               "qpsfx wrap: warning: entry %s: its name is %zu bytes long; below a deep folder "
@@ -173,7 +217,7 @@ int RunWrap(const WrapOptions& options) {
   }
 
   SfxWriter writer;
-  if (!writer.Open(options.output, block, error)) {
+  if (!writer.Open(options.output, block, error, options.config.admin)) {
     fprintf(stderr, "qpsfx wrap: %s\n", error.c_str());
     return kExitFailed;
   }

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/qpsfx/text_encoding.h"
+
 namespace {
 
 const uint8_t kFileListFlag = 0x02;
@@ -23,6 +25,20 @@ bool CheckText(const char* what, const std::string& text, std::string& error) {
     return false;
   }
   return true;
+}
+
+// The text in the block's code page.
+bool EncodeText(const char* what, const std::string& utf8, int codePage, std::string& out,
+                std::string& error) {
+  std::string offending;
+  if (ToCodePage(utf8, codePage, out, offending)) return true;
+  if (offending.empty()) {
+    error = std::string(what) + " is not UTF-8 text";
+  } else {
+    error = std::string(what) + " holds \"" + offending + "\", which code page " +
+            std::to_string(codePage) + " lacks; choose another with --codepage";
+  }
+  return false;
 }
 
 }  // namespace
@@ -50,14 +66,24 @@ void AddConfigOptions(CLI::App* command, ConfigOptions& options) {
                                       "existing files are overwritten (the default)");
   auto* skip = command->add_flag("--skip-existing", options.skipExisting,
                                  "existing files are skipped: the check box starts unchecked");
+  auto* codePage =
+      command
+          ->add_option("--codepage", options.codePage,
+                       "Windows code page the texts are written in, for the ANSI code page of "
+                       "the users' Windows (default 1252; " +
+                           SupportedCodePages() + ")")
+          ->check(CodePageProblem);
   auto* noBlock = command->add_flag("--no-block", options.noBlock,
                                     "write no configuration block: the archive follows the stub");
-  for (CLI::Option* option :
-       {intro, introFile, folder, tempFolder, run, noFileList, hideOverwrite, overwrite, skip}) {
+  for (CLI::Option* option : {intro, introFile, folder, tempFolder, run, noFileList, hideOverwrite,
+                              overwrite, skip, codePage}) {
     option->group(group);
     option->excludes(noBlock);
   }
   noBlock->group(group);
+  command->add_flag("--admin", options.admin,
+                    "the SFX file asks for administrator rights when started (its manifest "
+                    "requires them; by default it runs with the user's rights)");
   intro->excludes(introFile);
   folder->excludes(tempFolder);
   overwrite->excludes(skip);
@@ -122,5 +148,11 @@ bool MakeConfigBlock(const ConfigOptions& options, std::string& block, std::stri
   if (options.hideOverwrite) flags |= kHideOverwriteFlag;
   if (!options.skipExisting) flags |= kOverwriteFlag;
   std::string folder = options.tempFolder ? "##" : options.folder;
-  return BuildBlockBytes(flags, intro, folder, options.run, block, error);
+  std::string encodedIntro, encodedFolder, encodedRun;
+  if (!EncodeText("the intro text", intro, options.codePage, encodedIntro, error) ||
+      !EncodeText("the default folder", folder, options.codePage, encodedFolder, error) ||
+      !EncodeText("the run command", options.run, options.codePage, encodedRun, error)) {
+    return false;
+  }
+  return BuildBlockBytes(flags, encodedIntro, encodedFolder, encodedRun, block, error);
 }

@@ -16,12 +16,16 @@ struct ConfigOptions {
   bool overwrite = false;
   bool skipExisting = false;
   bool noBlock = false;
+  int codePage = 1252;  // the Windows code page the texts are written in
+  bool admin = false;   // the SFX file asks for administrator rights
 };
 
 void AddConfigOptions(CLI::App* command, ConfigOptions& options);
 
-// The block's bytes, or an empty block with --no-block. False, with error set,
-// when the texts cannot be held by the block or the intro file cannot be read.
+// The block's bytes, or an empty block with --no-block. The texts come as UTF-8
+// and are written in options.codePage. False, with error set, when the texts are
+// not UTF-8, hold a character the code page lacks, cannot be held by the block,
+// or the intro file cannot be read.
 bool MakeConfigBlock(const ConfigOptions& options, std::string& block, std::string& error);
 
 // The block for the three texts and the flags, checked: each text at most 255

@@ -1,35 +1,67 @@
 #include "tools/qpsfx/console_ui.h"
 
 #include <stdio.h>
+#include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <iostream>
 #include <string>
 
+#include "archive/walk.h"
 #include "platform/messages.h"
 #include "platform/password.h"
+#include "platform/posix/posix_host.h"
 #include "platform/system.h"
 
 ConsoleUi consoleUi;
 
+// The text as the console prints it: a path that the message names with '/'
+// separators, and the reason the system gave for the failure behind it.
+static std::string ConsoleText(const char* text, uint32_t icon) {
+  std::string printed = text;
+  static const char* const kPathMessages[] = {"Cannot open file ", "Cannot close file ",
+                                              "Error in directory "};
+  for (const char* prefix : kPathMessages) {
+    if (printed.compare(0, strlen(prefix), prefix) != 0) continue;
+    for (size_t i = strlen(prefix); i < printed.size(); ++i) {
+      if (printed[i] == '\\') printed[i] = '/';
+    }
+  }
+  int error = TakeLastFileError();
+  if (error != 0 && icon != kIconInformation) printed += std::string(" (") + strerror(error) + ")";
+  return printed;
+}
+
+static const char* SeverityName(uint32_t icon) {
+  if (icon == kIconError) return "error";
+  if (icon == kIconWarning) return "warning";
+  return "info";
+}
+
 void ShowMessage(const char* text, uint32_t icon) {
   consoleUi.shown.push_back({text, icon});
-  const char* severity = "info";
+  std::string printed = ConsoleText(text, icon);
   if (icon == kIconError) {
-    severity = "error";
     ++consoleUi.errors;
   } else if (icon == kIconWarning) {
-    severity = "warning";
     ++consoleUi.warnings;
   } else if (consoleUi.quiet) {
     return;
   }
   if (consoleUi.muted) return;
-  fprintf(stderr, "%s: %s\n", severity, text);
+  fprintf(stderr, "%s: %s\n", SeverityName(icon), printed.c_str());
 }
 
-void PumpOneMessage() {}
+// The walk pumps once for every entry whose data it decodes.
+void PumpOneMessage() { consoleUi.decodedItems.push_back(lastListIndex); }
+
+void PrintShownSince(size_t first) {
+  for (size_t i = first; i < consoleUi.shown.size(); ++i) {
+    const ShownMessage& message = consoleUi.shown[i];
+    fprintf(stderr, "%s: %s\n", SeverityName(message.icon), message.text.c_str());
+  }
+}
 
 static std::string ReadPasswordFromTerminal() {
   if (!isatty(STDIN_FILENO)) return std::string();

@@ -30,5 +30,10 @@ struct ConsoleUi {
   // Counts of messages shown, by severity.
   int errors = 0;
   int warnings = 0;
+  // The list index of every entry whose data the walk went on to decode.
+  std::vector<int32_t> decodedItems;
 };
 extern ConsoleUi consoleUi;
+
+// Prints the messages recorded from shown[first] on, as ShowMessage prints them.
+void PrintShownSince(size_t first);

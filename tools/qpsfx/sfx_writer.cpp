@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix/posix_host.h"
+#include "tools/qpsfx/execution_level.h"
 #include "tools/qpsfx/stub_image.h"
 #include "tools/qpsfx/zip_format.h"
 
@@ -17,21 +19,28 @@ const uint32_t kMaxEntries = 0xFFFF;  // more needs Zip64, which the stub does n
 
 SfxWriter::~SfxWriter() { Abort(); }
 
-bool SfxWriter::Open(const std::string& path, const std::string& block, std::string& error) {
+bool SfxWriter::Open(const std::string& path, const std::string& block, std::string& error,
+                     bool requireAdministrator) {
   if (kStubImageSize != kStubImageBytes) {
     error = "the embedded stub is " + std::to_string(kStubImageSize) + " bytes, not 31744";
+    return false;
+  }
+  std::string stub(reinterpret_cast<const char*>(kStubImage), kStubImageSize);
+  if (requireAdministrator && !RequireAdministrator(stub)) {
+    error = "the embedded stub's manifest holds no execution level to rewrite";
     return false;
   }
   path_ = path;
   tempPath_ = path + ".qpsfx-" + std::to_string(getpid()) + ".tmp";
   file_ = fopen(tempPath_.c_str(), "wb");
+  if (file_ != nullptr) SetTemporaryFileInFlight(tempPath_.c_str());
   if (file_ == nullptr) {
     error = "cannot create " + tempPath_ + ": " + strerror(errno);
     return false;
   }
   setvbuf(file_, nullptr, _IOFBF, 1 << 20);
   offset_ = 0;
-  return Write(kStubImage, kStubImageSize, error) && Write(block, error);
+  return Write(stub, error) && Write(block, error);
 }
 
 bool SfxWriter::Write(const std::string& bytes, std::string& error) {
@@ -69,6 +78,7 @@ bool SfxWriter::Finish(const std::string& comment, std::string& error) {
     error = "cannot write " + tempPath_ + ": " + strerror(errno);
     fclose(file);
     unlink(tempPath_.c_str());
+    SetTemporaryFileInFlight(nullptr);
     return false;
   }
   mode_t mask = umask(0);
@@ -77,8 +87,10 @@ bool SfxWriter::Finish(const std::string& comment, std::string& error) {
   if (fclose(file) != 0 || rename(tempPath_.c_str(), path_.c_str()) != 0) {
     error = "cannot write " + path_ + ": " + strerror(errno);
     unlink(tempPath_.c_str());
+    SetTemporaryFileInFlight(nullptr);
     return false;
   }
+  SetTemporaryFileInFlight(nullptr);
   return true;
 }
 
@@ -87,4 +99,5 @@ void SfxWriter::Abort() {
   fclose(file_);
   file_ = nullptr;
   unlink(tempPath_.c_str());
+  SetTemporaryFileInFlight(nullptr);
 }

@@ -16,7 +16,9 @@ class SfxWriter {
   SfxWriter(const SfxWriter&) = delete;
   SfxWriter& operator=(const SfxWriter&) = delete;
 
-  bool Open(const std::string& path, const std::string& block, std::string& error);
+  // With requireAdministrator the stub's manifest asks for administrator rights.
+  bool Open(const std::string& path, const std::string& block, std::string& error,
+            bool requireAdministrator = false);
   // The file offset of the next byte written.
   uint64_t Offset() const { return offset_; }
   // False when the bytes would take the file past 2 GiB or cannot be written.

@@ -20,6 +20,7 @@ const size_t kEndRecordSize = 22;
 const uint16_t kFlagEncrypted = 0x0001;
 const uint16_t kFlagDataDescriptor = 0x0008;
 const uint16_t kFlagStrongEncryption = 0x0040;
+const uint16_t kFlagUtf8Name = 0x0800;
 
 // The stub keeps sizes and positions in signed 32-bit variables, so the whole
 // SFX file must stay below 2 GiB.

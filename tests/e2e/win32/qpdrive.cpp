@@ -25,6 +25,7 @@
 //   snap KIND PATH      writes a picture of the dialog as the screen shows it (PNG)
 //   write PATH TEXT     writes a file (TEXT, no line end) while the stub runs
 //   remove PATH         removes a file or an empty folder while the stub runs
+//   hold PATH           opens the file without any sharing until the script ends
 //   sync                waits until the stub has handled everything posted so far and
 //                       records any dialog that appeared meanwhile
 //   gone KIND           wait until the dialog has closed
@@ -88,6 +89,7 @@ class Driver {
     }
     if (process_) CloseHandle(process_);
     if (lock_ != INVALID_HANDLE_VALUE) CloseHandle(lock_);
+    for (HANDLE held : held_) CloseHandle(held);
   }
 
   void Run(const std::string& line) {
@@ -147,6 +149,11 @@ class Driver {
       size_t blank = rest.find(' ');
       std::ofstream(rest.substr(0, blank), std::ios::binary | std::ios::trunc)
           << (blank == std::string::npos ? std::string() : rest.substr(blank + 1));
+    } else if (step == "hold") {
+      HANDLE held = CreateFileA(rest.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (held == INVALID_HANDLE_VALUE) throw Failure{"cannot hold " + rest};
+      held_.push_back(held);
     } else if (step == "remove") {
       if (!DeleteFileA(rest.c_str()) && !RemoveDirectoryA(rest.c_str())) {
         throw Failure{"cannot remove " + rest};
@@ -412,6 +419,7 @@ class Driver {
   HANDLE process_ = nullptr;
   DWORD processId_ = 0;
   HANDLE lock_ = INVALID_HANDLE_VALUE;
+  std::vector<HANDLE> held_;
   std::set<HWND> seen_;
   std::map<DialogKind, HWND> current_;
   unsigned syncCount_ = 0;

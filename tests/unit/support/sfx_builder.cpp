@@ -80,8 +80,7 @@ std::string TraditionalEncrypt(const std::string& payload, const std::string& pa
   return out;
 }
 
-ZipLayout BuildZip(const std::vector<ZipEntrySpec>& entries, bool centralDirectory,
-                   uint32_t base) {
+ZipLayout BuildZip(const std::vector<ZipEntrySpec>& entries, bool centralDirectory, uint32_t base) {
   ZipLayout layout;
   std::string central;
   for (const ZipEntrySpec& e : entries) {
@@ -98,8 +97,8 @@ ZipLayout BuildZip(const std::vector<ZipEntrySpec>& entries, bool centralDirecto
     if (!e.password.empty()) flags |= 1;
     if (e.streamed) flags |= 8;
     if (!e.password.empty()) {
-      uint8_t check = (flags & 8) ? static_cast<uint8_t>(e.modTime >> 8)
-                                  : static_cast<uint8_t>(crc >> 24);
+      uint8_t check =
+          (flags & 8) ? static_cast<uint8_t>(e.modTime >> 8) : static_cast<uint8_t>(crc >> 24);
       payload = TraditionalEncrypt(payload, e.password, check);
     }
     uint32_t offset = static_cast<uint32_t>(layout.bytes.size());
@@ -186,8 +185,9 @@ std::string RandomBytes(size_t size, uint32_t seed) {
 }
 
 std::string TextLikeBytes(size_t size, uint32_t seed) {
-  static const char* words[] = {"the ", "archive ", "entry ", "window ", "folder ", "of ",
-                                "Quillpack ", "stored ", "deflate ", "and ", "\r\n", "1234 "};
+  static const char* words[] = {"the ",     "archive ", "entry ",     "window ",
+                                "folder ",  "of ",      "Quillpack ", "stored ",
+                                "deflate ", "and ",     "\r\n",       "1234 "};
   std::mt19937 random(seed);
   std::string out;
   while (out.size() < size) out += words[random() % 12];
@@ -238,3 +238,20 @@ OpenSfx::OpenSfx(const std::string& path) {
 }
 
 OpenSfx::~OpenSfx() { ShutDown(); }
+
+std::string ExtraRecord(uint16_t id, const std::string& body) {
+  std::string record;
+  record += static_cast<char>(id & 0xFF);
+  record += static_cast<char>(id >> 8);
+  record += static_cast<char>(body.size() & 0xFF);
+  record += static_cast<char>(body.size() >> 8);
+  return record + body;
+}
+
+std::string UnicodePathRecord(const std::string& rawName, const std::string& utf8Name,
+                              uint8_t version) {
+  std::string body(1, static_cast<char>(version));
+  uint32_t crc = ZipCrc(rawName);
+  for (int i = 0; i < 4; ++i) body += static_cast<char>(crc >> (8 * i));
+  return ExtraRecord(0x7075, body + utf8Name);
+}

@@ -43,6 +43,13 @@ std::string BuildConfigBlock(uint8_t flags, const std::string& intro, const std:
 std::string BuildSfx(const std::string& block, const std::string& archive,
                      const std::string& image = std::string());
 
+// An extra field record: id, the size of body, body.
+std::string ExtraRecord(uint16_t id, const std::string& body);
+// The Unicode Path record (0x7075) other zippers add to a raw name: version, the
+// raw name's CRC-32 and the UTF-8 name.
+std::string UnicodePathRecord(const std::string& rawName, const std::string& utf8Name,
+                              uint8_t version = 1);
+
 std::string RawDeflate(const std::string& data, int level = 6, int strategy = 0);
 uint32_t ZipCrc(const std::string& data);
 // Encrypts payload behind a 12-byte header whose last byte is checkByte.

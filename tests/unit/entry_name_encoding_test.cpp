@@ -1,0 +1,173 @@
+// Entry names in UTF-8: the strict decoder, the Unicode Path record and the
+// conversion into the ANSI code page (1252 on the host).
+#include "archive/entry_name_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "integrity/crc32.h"
+#include "platform/code_page.h"
+#include "platform/memory.h"
+#include "tests/unit/support/sfx_builder.h"
+
+namespace {
+
+const uint8_t* Bytes(const std::string& text) {
+  return reinterpret_cast<const uint8_t*>(text.data());
+}
+
+std::u16string Decode(const std::string& utf8, int32_t capacity = 64) {
+  std::vector<uint16_t> wide(capacity);
+  int32_t units =
+      Utf16FromUtf8(Bytes(utf8), static_cast<int32_t>(utf8.size()), wide.data(), capacity);
+  if (units < 0) return u"<invalid>";
+  return std::u16string(wide.begin(), wide.begin() + units);
+}
+
+TEST(Utf16FromUtf8, DecodesEveryLengthOfSequence) {
+  EXPECT_TRUE(Decode("a/b.txt") == u"a/b.txt");
+  EXPECT_TRUE(Decode("na\xC3\xAFve") == u"na\u00EFve");
+  EXPECT_TRUE(Decode("\xE6\x97\xA5\xE6\x9C\xAC") == u"\u65E5\u672C");
+  EXPECT_TRUE(Decode("\xEF\xBC\x8E\xEF\xBC\x8F") == u"\uFF0E\uFF0F");
+  EXPECT_TRUE(Decode("\xF0\x9F\x98\x80") == u"\U0001F600") << "a surrogate pair";
+  EXPECT_TRUE(Decode("\xF4\x8F\xBF\xBF") == u"\U0010FFFF");
+  EXPECT_TRUE(Decode("") == u"");
+}
+
+TEST(Utf16FromUtf8, RefusesWhatIsNotUtf8) {
+  // Overlong forms would let "." or "/" hide in other bytes; surrogates and
+  // values past U+10FFFF have no UTF-16 form of their own.
+  const char* invalid[] = {
+      "\xC0\xAE",
+      "\xC1\xBF",
+      "\xE0\x80\xAE",
+      "\xF0\x80\x80\xAF",
+      "\xED\xA0\x80",
+      "\xED\xBF\xBF",
+      "\xF4\x90\x80\x80",
+      "\xF5\x80\x80\x80",
+      "\xFF",
+      "\x80",
+      "a\xC3",
+      "\xE6\x97",
+      "\xE6\x97\x41",
+      "\xC3\xC3\xAF",
+      "caf\xE9.txt",
+      "\xF0\x9F\x98",
+  };
+  for (const char* text : invalid) {
+    SCOPED_TRACE(testing::PrintToString(std::string(text)));
+    EXPECT_TRUE(Decode(text) == u"<invalid>");
+  }
+}
+
+TEST(Utf16FromUtf8, RefusesWhatDoesNotFitTheCapacity) {
+  EXPECT_TRUE(Decode("abc", 3) == u"abc");
+  EXPECT_TRUE(Decode("abcd", 3) == u"<invalid>");
+  EXPECT_TRUE(Decode("ab\xF0\x9F\x98\x80", 3) == u"<invalid>") << "half a surrogate pair";
+}
+
+// The host's code page 1252, as Windows maps it without best fit.
+TEST(AnsiFromUtf16, HostCodePageIs1252WithoutBestFit) {
+  struct Case {
+    std::u16string text;
+    std::string ansi;  // empty: refused
+  } cases[] = {
+      {u"Caf\u00E9/na\u00EFve.txt", "Caf\xE9/na\xEFve.txt"},
+      {u"\u20AC \u0178 \u2122 \u00FF \u00A0", "\x80 \x9F \x99 \xFF \xA0"},
+      {u"\u0081\u008D\u008F\u0090\u009D", "\x81\x8D\x8F\x90\x9D"},
+      {u"\u0080", ""},  // a C1 control the code page gives another byte
+      {u"\u65E5\u672C", ""},
+      {u"\uFF0E\uFF0E\uFF0Fx", ""},  // full-width ". . /" never become "../"
+      {u"\u2215x", ""},              // division slash
+      {u"\u0100", ""},               // best fit would give 'A'
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.ansi));
+    char ansi[32];
+    int32_t written = AnsiFromUtf16(reinterpret_cast<const uint16_t*>(c.text.data()),
+                                    static_cast<int32_t>(c.text.size()), ansi, sizeof ansi);
+    if (c.ansi.empty()) {
+      EXPECT_EQ(written, -1);
+    } else {
+      EXPECT_EQ(std::string(ansi, written > 0 ? written : 0), c.ansi);
+    }
+  }
+}
+
+class EntryNameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    crcTable = static_cast<uint32_t*>(AllocateMemory(1028));
+    BuildCrcTable();
+  }
+  void TearDown() override {
+    ReleaseMemory(crcTable);
+    crcTable = nullptr;
+  }
+  // The name the walk goes on with: the converted one, else the raw one.
+  static std::string Convert(uint16_t flags, const std::string& raw, const std::string& extra,
+                             NameConversion expected) {
+    char ansi[259] = "untouched";
+    NameConversion conversion =
+        ConvertEntryName(flags, Bytes(raw), static_cast<int32_t>(raw.size()), Bytes(extra),
+                         static_cast<int32_t>(extra.size()), ansi, 258);
+    EXPECT_EQ(conversion, expected);
+    if (conversion != kNameConverted) {
+      EXPECT_STREQ(ansi, "untouched");
+    }
+    return ansi;
+  }
+};
+
+TEST_F(EntryNameTest, Bit11MarksTheRawNameAsUtf8) {
+  EXPECT_EQ(Convert(kUtf8NameFlag, "Caf\xC3\xA9/na\xC3\xAFve.txt", "", kNameConverted),
+            "Caf\xE9/na\xEFve.txt");
+  EXPECT_EQ(Convert(kUtf8NameFlag, "plain.txt", "", kNameConverted), "plain.txt");
+  // Cut at the first zero byte, as raw names are.
+  EXPECT_EQ(Convert(kUtf8NameFlag, std::string("a\xC3\xA9\0\xFF", 5), "", kNameConverted), "a\xE9");
+  Convert(kUtf8NameFlag, "\xE6\x97\xA5\xE6\x9C\xAC.txt", "", kNameUnconvertible);
+  Convert(kUtf8NameFlag, "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8Fx", "", kNameUnconvertible);
+  Convert(kUtf8NameFlag, "caf\xE9.txt", "", kNameUnconvertible);
+  Convert(kUtf8NameFlag, "", "", kNameUnconvertible);
+  // Without bit 11 the same bytes are the name as they stand.
+  Convert(0, "Caf\xC3\xA9.txt", "", kNameRaw);
+}
+
+TEST_F(EntryNameTest, UnicodePathRecordGivesTheNameWhenItMatchesTheRawName) {
+  std::string raw = "na\x8Bve.txt";  // as a DOS code page has it
+  std::string utf8 = "na\xC3\xAFve.txt";
+  std::string timestamps = ExtraRecord(0x5455, std::string(5, '\x01'));
+  EXPECT_EQ(Convert(0, raw, UnicodePathRecord(raw, utf8), kNameConverted), "na\xEFve.txt");
+  EXPECT_EQ(Convert(0, raw, timestamps + UnicodePathRecord(raw, utf8) + timestamps, kNameConverted),
+            "na\xEFve.txt");
+  // Bit 11 wins over a record: the raw name is UTF-8 already.
+  EXPECT_EQ(Convert(kUtf8NameFlag, "x.txt", UnicodePathRecord("x.txt", utf8), kNameConverted),
+            "x.txt");
+
+  struct Ignored {
+    const char* why;
+    std::string extra;
+  } ignored[] = {
+      {"written for another name", UnicodePathRecord("other.txt", utf8)},
+      {"a version this reader does not know", UnicodePathRecord(raw, utf8, 2)},
+      {"an empty name", UnicodePathRecord(raw, "")},
+      {"too short for version and CRC", ExtraRecord(0x7075, "\x01\x02")},
+      {"runs past the extra field", UnicodePathRecord(raw, utf8).substr(0, 12)},
+      {"behind a record that runs past the field",
+       ExtraRecord(0x5455, "").substr(0, 2) + "\x40\x00" + UnicodePathRecord(raw, utf8)},
+      {"another record's id", ExtraRecord(0x6375, UnicodePathRecord(raw, utf8).substr(4))},
+  };
+  for (const Ignored& c : ignored) {
+    SCOPED_TRACE(c.why);
+    Convert(0, raw, c.extra, kNameRaw);
+  }
+  // A matching record whose name is not valid UTF-8, or that the code page cannot
+  // hold, makes the entry unextractable rather than falling back to the raw name.
+  Convert(0, raw, UnicodePathRecord(raw, "na\xEFve.txt"), kNameUnconvertible);
+  Convert(0, raw, UnicodePathRecord(raw, "\xE6\x97\xA5.txt"), kNameUnconvertible);
+}
+
+}  // namespace

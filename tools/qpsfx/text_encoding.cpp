@@ -1,0 +1,162 @@
+#include "tools/qpsfx/text_encoding.h"
+
+#include <errno.h>
+#include <iconv.h>
+#include <stdio.h>
+
+#include <set>
+#include <stdexcept>
+
+#include "archive/entry_name_encoding.h"
+#include "platform/code_page.h"
+
+namespace {
+
+// The bytes of the UTF-8 sequence that starts with lead.
+size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  return 4;
+}
+
+std::vector<std::string> SplitCharacters(const std::string& utf8) {
+  std::vector<std::string> characters;
+  for (size_t i = 0; i < utf8.size();) {
+    size_t length = SequenceLength(static_cast<unsigned char>(utf8[i]));
+    characters.push_back(utf8.substr(i, length));
+    i += length;
+  }
+  return characters;
+}
+
+// iconv's name of a Windows code page.
+std::string IconvName(int codePage) { return "CP" + std::to_string(codePage); }
+
+// Runs iconv over the rest of the input, appending to out, until it is all
+// converted (true) or a byte sequence cannot be (false; source stands at it).
+// replaced counts the characters iconv could only approximate.
+bool ConvertWhatItCan(iconv_t converter, char*& source, size_t& left, std::string& out,
+                      size_t& replaced) {
+  char buffer[64];
+  while (left > 0) {
+    char* target = buffer;
+    size_t room = sizeof buffer;
+    size_t result = iconv(converter, &source, &left, &target, &room);
+    out.append(buffer, target - buffer);
+    if (result == static_cast<size_t>(-1)) {
+      if (errno != E2BIG) return false;
+    } else {
+      replaced += result;
+    }
+  }
+  return true;
+}
+
+// One character through iconv; false when the code page lacks it.
+bool Convert(iconv_t converter, const std::string& in, std::string& out) {
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char* source = const_cast<char*>(in.data());
+  size_t left = in.size();
+  size_t replaced = 0;
+  return ConvertWhatItCan(converter, source, left, out, replaced) && replaced == 0;
+}
+
+}  // namespace
+
+bool IsAscii(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+bool IsValidUtf8(const std::string& text) {
+  std::vector<uint16_t> wide(text.size() + 1);
+  return Utf16FromUtf8(reinterpret_cast<const uint8_t*>(text.data()),
+                       static_cast<int32_t>(text.size()), wide.data(),
+                       static_cast<int32_t>(wide.size())) >= 0;
+}
+
+bool IsSupportedCodePage(int codePage) {
+  return (codePage >= 1250 && codePage <= 1258) || codePage == 874 || codePage == 932 ||
+         codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+std::string SupportedCodePages() { return "1250-1258, 874, 932, 936, 949, 950"; }
+
+std::string CodePageProblem(const std::string& text) {
+  size_t used = 0;
+  try {
+    if (IsSupportedCodePage(std::stoi(text, &used)) && used == text.size()) return std::string();
+  } catch (const std::exception&) {
+  }
+  return "code page " + text + " is not one of " + SupportedCodePages();
+}
+
+std::vector<std::string> CharactersOutsideCp1252(const std::string& utf8) {
+  std::vector<std::string> missing;
+  std::set<std::string> seen;
+  for (const std::string& character : SplitCharacters(utf8)) {
+    uint16_t wide[2];
+    char ansi[4];
+    int32_t units = Utf16FromUtf8(reinterpret_cast<const uint8_t*>(character.data()),
+                                  static_cast<int32_t>(character.size()), wide, 2);
+    bool held = units > 0 && AnsiFromUtf16(wide, units, ansi, sizeof ansi) > 0;
+    if (!held && seen.insert(character).second) missing.push_back(character);
+  }
+  return missing;
+}
+
+bool ToCodePage(const std::string& utf8, int codePage, std::string& out, std::string& offending) {
+  out.clear();
+  offending.clear();
+  if (!IsValidUtf8(utf8)) return false;
+  iconv_t converter = iconv_open(IconvName(codePage).c_str(), "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    offending = utf8;
+    return false;
+  }
+  // Character by character, so that a refusal names the character.
+  for (const std::string& character : SplitCharacters(utf8)) {
+    std::string converted;
+    if (!Convert(converter, character, converted)) {
+      offending = character;
+      iconv_close(converter);
+      return false;
+    }
+    out += converted;
+  }
+  iconv_close(converter);
+  return true;
+}
+
+std::string FromCodePage(const std::string& text, int codePage) {
+  if (IsAscii(text)) return text;
+  iconv_t converter = iconv_open("UTF-8", IconvName(codePage).c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return text;
+  std::string out;
+  char* source = const_cast<char*>(text.data());
+  size_t left = text.size();
+  size_t replaced = 0;
+  while (!ConvertWhatItCan(converter, source, left, out, replaced)) {
+    // A byte the code page leaves undefined, or the end of a cut sequence.
+    char escaped[5];
+    snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(*source));
+    out += escaped;
+    ++source;
+    --left;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(converter);
+  return out;
+}
+
+std::string JoinList(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
