@@ -20,6 +20,8 @@ struct ConsoleUi {
   // printed when muted. All are recorded in shown either way.
   bool quiet = false;
   bool muted = false;
+  // -v: the commands print a line for every entry they handle.
+  bool verbose = false;
   std::vector<ShownMessage> shown;
   int passwordPrompts = 0;
   // What a user of the stub would have seen, in order: "message ICON \"TEXT\"" and
@@ -43,3 +45,9 @@ std::string TranscriptLine(const std::string& words, const std::string& text);
 
 // Prints the messages recorded from shown[first] on, as ShowMessage prints them.
 void PrintShownSince(size_t first);
+
+// A progress line on stderr while a walk extracts or tests the SFX file: entries
+// and bytes of the archive done, and the rate. Shown only on a terminal, for a
+// file of more than a few MB, and not with -q.
+void StartProgress(const std::string& file);
+void EndProgress();
