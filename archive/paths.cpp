@@ -39,6 +39,32 @@ char* SlashesToBackslashes(char* text) {
   return text;
 }
 
+// Ends the component that starts at start and runs to end: returns its new end.
+static char* TrimComponent(char* start, char* end) {
+  bool onlyDots = true;
+  for (char* p = start; p < end; ++p) {
+    if (*p != '.') onlyDots = false;
+  }
+  if (onlyDots) return end;
+  while (end > start && (end[-1] == '.' || end[-1] == ' ')) --end;
+  return end;
+}
+
+char* DropTrailingDotsAndBlanks(char* path) {
+  char* out = path;
+  char* component = path;
+  for (const char* p = path;; ++p) {
+    if (*p != '\\' && *p != 0) {
+      *out++ = *p;
+      continue;
+    }
+    out = TrimComponent(component, out);
+    *out++ = *p;
+    if (!*p) return path;
+    component = out;
+  }
+}
+
 bool PathExists(char* text) {
   uint16_t length = TextLength(text);
   if (length > 0 && text[length - 1] == '\\') {

@@ -15,6 +15,10 @@ void TextFromBuffer(char* out, const void* buffer, uint16_t n);
 char* AppendBackslash(char* text);
 char* StripBackslash(char* text);
 char* SlashesToBackslashes(char* text);
+// In place: every component of a '\'-separated path loses the dots and blanks it
+// ends with, as Windows drops them when it opens the path ("a. \\b." is "a\\b"). A
+// component of dots alone (".") stays.
+char* DropTrailingDotsAndBlanks(char* path);
 // True when the file or folder exists. A text that does not end in '\' has its
 // '/' turned into '\' first (the caller's text changes).
 bool PathExists(char* text);

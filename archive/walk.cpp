@@ -150,6 +150,8 @@ void BuildFullPath(Walk& walk) {
   t.fullPath[folderLength] = '\\';
   memcpy(t.fullPath + folderLength + 1, t.entryName, nameLength + 1u);
   SlashesToBackslashes(t.fullPath);
+  // Windows would drop them when it opens the path; the host writes the same name.
+  DropTrailingDotsAndBlanks(t.fullPath + folderLength + 1);
 }
 
 // A folder entry writes no file: its folder chain is made, and it is done.

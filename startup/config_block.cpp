@@ -2,7 +2,6 @@
 
 #include "archive/cursor.h"
 #include "platform/files.h"
-#include "platform/system.h"
 #include "startup/startup.h"
 
 SfxConfig sfxConfig;
@@ -51,11 +50,8 @@ void ReadConfigBlock() {
   sfxConfig.hasRunCommand = commandLength > 0;
 
   ReadText(introText, introLength);
-  if (folderLength > 0) {
-    ReadText(defaultFolder, folderLength);
-    if (folderLength == 2 && defaultFolder[0] == '#' && defaultFolder[1] == '#') {
-      GetTempFolder(defaultFolder, 260);
-    }
-  }
+  // A default folder "##" stays as read here: the stub's start-up turns it into
+  // a folder of its own (PrepareDefaultFolder), the host tool only reads it.
+  if (folderLength > 0) ReadText(defaultFolder, folderLength);
   ReadText(runCommand, commandLength);
 }

@@ -21,5 +21,6 @@ extern SfxConfig sfxConfig;
 extern int32_t archiveBase;
 
 // Fills sfxConfig, introText, defaultFolder and runCommand from the block and
-// sets archiveBase; without a block the defaults stand.
+// sets archiveBase; without a block the defaults stand. A default folder "##"
+// is left as read (see PrepareDefaultFolder).
 void ReadConfigBlock();

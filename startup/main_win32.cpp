@@ -1,13 +1,21 @@
 // The stub's entry point. The stub links no C runtime: the process starts here.
 #include <windows.h>
 
+#include "platform/library_search.h"
+#include "startup/private_folder.h"
 #include "startup/startup.h"
 #include "ui/dialogs.h"
 
 extern "C" void StubEntry() {
+  // Before anything loads a library: the stub usually runs from a folder where
+  // anyone can leave a file beside it.
+  RestrictLibrarySearch();
   // Everything else happens inside the main dialog; its result tells nothing
   // that shutting down needs.
-  if (StartUp()) ShowModalDialog(ProgramInstance(), "MAINDIALOG", nullptr, MainDialogProc);
+  if (StartUp()) {
+    PrepareDefaultFolder();
+    ShowModalDialog(ProgramInstance(), "MAINDIALOG", nullptr, MainDialogProc);
+  }
   ShutDown();
   ExitProcess(0);
 }

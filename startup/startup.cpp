@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 #include "platform/system.h"
 #include "startup/config_block.h"
+#include "startup/private_folder.h"
 
 char programPath[kTextBufferSize];
 FileHandle archiveHandle = kInvalidFile;
@@ -58,5 +59,6 @@ void ShutDown() {
     ReleaseMemory(crcTable);
     crcTable = nullptr;
   }
+  ReleasePrivateFolder();
   FreeSharedBuffers();
 }

@@ -21,5 +21,5 @@ void FreeSharedBuffers();
 // has been told, and nothing else was prepared.
 bool StartUp();
 // Closes the program's file (telling the user when that fails) and releases
-// what StartUp prepared.
+// what StartUp and PrepareDefaultFolder prepared.
 void ShutDown();

@@ -2,6 +2,7 @@
 
 #include "archive/paths.h"
 #include "archive/walk.h"
+#include "platform/library_search.h"
 #include "platform/memory.h"
 #include "platform/messages.h"
 #include "resources/resource_ids.h"
@@ -107,7 +108,7 @@ static void ToggleOverwrite(HWND dialog) { SetOverwrite(dialog, !sfxConfig.overw
 static void BrowseForFolder(HWND dialog) {
   ReadFolderEdit(dialog, false);
   memcpy(browseBuffer, targetFolder, 256);
-  shellLibrary = LoadLibraryA("SHELL32.DLL");
+  shellLibrary = LoadSystemLibrary("SHELL32.DLL");
   browseInfo.hwndOwner = dialog;
   browseInfo.lpszTitle = "Quillpack SFX";
   browseInfo.ulFlags = BIF_RETURNONLYFSDIRS;

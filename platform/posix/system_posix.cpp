@@ -41,3 +41,16 @@ void GetTempFolder(char* buffer, uint32_t size) {
 
 // POSIX has no short names: the text stays as it is.
 void ToShortPath(char*, uint32_t) {}
+
+bool MakeUniqueFolder(const char* parent, char* path) {
+  std::string pattern = ToPosixPath(parent) + "qpXXXXXX";
+  if (!mkdtemp(&pattern[0])) return false;
+  if (pattern.size() + 1 > kUniqueFolderPathSize) {
+    rmdir(pattern.c_str());
+    return false;
+  }
+  CopyText(path, kUniqueFolderPathSize, pattern);
+  return true;
+}
+
+void RemoveEmptyFolder(const char* path) { rmdir(ToPosixPath(path).c_str()); }

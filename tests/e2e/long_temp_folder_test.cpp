@@ -1,11 +1,12 @@
 // A temporary folder that does not fit the target folder as the default folder
-// ("##") on the real stub under Wine: taken in short form, or replaced by the
-// current folder, never cut.
+// ("##") on the real stub under Wine: too long for a folder of the run's own in
+// it, it is taken itself, in short form, or replaced by the current folder, never cut.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/support/scenario.h"
 
@@ -63,7 +64,9 @@ TEST(LongFolders, TemporaryFolderBeyond255CharactersIsShortenedOrRefused) {
   std::string shown = ShownFolder(outcome.transcript);
   EXPECT_LE(shown.size(), 255u) << shown;
   EXPECT_EQ(shown.back(), '\\') << shown;
-  EXPECT_EQ(outcome.Read("cwd/" + deep + "/a.txt"), "alpha");
+  // Too long to hold a folder of the run's own: the entries go to the temporary
+  // folder itself, and nothing else is made there.
+  EXPECT_EQ(outcome.Tree("cwd/" + deep), (std::vector<std::string>{"a.txt=alpha", "keep="}));
 
   std::string missing = DeepFolder(258);
   missing.back() = 'x';

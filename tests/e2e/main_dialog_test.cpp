@@ -128,23 +128,6 @@ TEST(MainDialog, ShowsTheIntroTextAndTheDefaultFolderAndExtractsThere) {
   EXPECT_TRUE(outcome.Tree("cwd").empty());
 }
 
-TEST(MainDialog, HashDefaultFolderIsTheTemporaryFolderShownWithItsBackslash) {
-  Scenario scenario;
-  scenario.sfx = MakeSfx(BuildConfigBlock(0x0A, "", "##", ""), kTwoFiles);
-  scenario.files = {{"temp/keep", ""}};
-  scenario.steps =
-      "env TEMP={work}\\temp\nenv TMP={work}\\temp\nstart\nwait main\nclick main "
-      "1\nmessage\nexit\n";
-  Outcome outcome = RunScenario(scenario);
-  EXPECT_EQ(outcome.transcript,
-            "main folder=\"{work}\\temp\\\" intro=\"\" overwrite=checked filelist=shown "
-            "hint=shown lists=2/0\n" +
-                std::string(kSuccess) + kExitClean);
-  EXPECT_EQ(
-      outcome.Tree("temp"),
-      (std::vector<std::string>{"a.txt=alpha\n", "b/", "b/c.txt=gamma gamma gamma\n", "keep="}));
-}
-
 TEST(MainDialog, EmptyFolderEditAtExtractUsesAndShowsTheCurrentFolder) {
   Scenario scenario;
   scenario.sfx = MakeSfx(BuildConfigBlock(0x0A, "", WorkFolder() + "\\elsewhere", ""), kTwoFiles);

@@ -12,6 +12,7 @@ target_compile_definitions(qp_e2e_support PUBLIC
   QP_STUB_EXE="${QP_STUB_EXE}"
   QP_E2E_DRIVER="${QP_E2E_WIN32_DIR}/qpdrive.exe"
   QP_E2E_MARKER="${QP_E2E_WIN32_DIR}/qpmarker.exe"
+  QP_E2E_PLANTED="${QP_E2E_WIN32_DIR}/planted.dll"
   QP_E2E_DIR="${CMAKE_CURRENT_LIST_DIR}"
   QP_WINE_STATE="${QP_WINE_STATE}")
 add_dependencies(qp_e2e_support stub)

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "platform/system.h"
 #include "startup/startup.h"
 #include "tests/unit/support/sfx_builder.h"
 #include "tests/unit/support/test_ui.h"
@@ -137,18 +136,17 @@ TEST_F(ConfigBlockTest, LengthsZeroAndFull) {
   Check(BuildSfx(BuildConfigBlock(0x02, e.intro, e.folder, e.command), zip), e);
 }
 
-TEST_F(ConfigBlockTest, OnlyTheExactTextHashHashIsTheTemporaryFolder) {
-  char temp[kTextBufferSize];
-  GetTempFolder(temp, 260);
-  ASSERT_NE(std::string(temp), "");
-  const std::string folders[] = {"##", "## ", " ##", "##x", "#", "###", "##\\sub"};
+// The reader keeps "##" as it stands too: only the stub's start-up turns it into
+// a folder (PrepareDefaultFolder), so reading a block never makes one.
+TEST_F(ConfigBlockTest, DefaultFolderIsKeptAsRead) {
+  const std::string folders[] = {"##", "## ", "##x", "###"};
   for (const std::string& folder : folders) {
     SCOPED_TRACE("folder \"" + folder + "\"");
     Expected e;
     e.archiveBase = 0x7D00;
     e.fileListEnabled = true;
     e.hasDefaultFolder = true;
-    e.folder = folder == "##" ? std::string(temp) : folder;
+    e.folder = folder;
     Check(BuildSfx(BuildConfigBlock(0x0A, "", folder, ""), zip), e);
   }
 }

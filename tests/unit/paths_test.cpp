@@ -74,6 +74,23 @@ TEST(TextTest, BackslashesAndSlashes) {
   }
 }
 
+TEST(TextTest, DropTrailingDotsAndBlanks) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"trailing.", "trailing"},
+      {"trailing ", "trailing"},
+      {"a. .\\b . \\c.txt", "a\\b\\c.txt"},
+      {"dir.\\", "dir\\"},           // a folder entry keeps its '\\'
+      {".\\dot.txt", ".\\dot.txt"},  // "." stays "."
+      {"a.b\\.c", "a.b\\.c"},        // dots inside or in front stay
+      {" lead\\ ", " lead\\"},
+      {"", ""},
+  };
+  for (auto& [in, out] : cases) {
+    SCOPED_TRACE(in);
+    EXPECT_EQ(InPlace(DropTrailingDotsAndBlanks, in), out);
+  }
+}
+
 TEST(FolderOfPathTest, Table) {
   struct Case {
     std::string path, folder;

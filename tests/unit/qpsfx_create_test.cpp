@@ -220,9 +220,10 @@ TEST(Create, WritesTheConfigurationBlockTheOptionsAskFor) {
                          Quote(dir.path) + " f.txt");
   ASSERT_EQ(made.status, 0) << made.output;
   RunResult info = Shell(Qpsfx() + " info " + Quote(dir / "o.exe"));
-  EXPECT_NE(info.output.find("intro text             \"Hi\""), std::string::npos) << info.output;
-  EXPECT_NE(info.output.find("run command            \"x.exe|##\""), std::string::npos);
-  EXPECT_NE(info.output.find("fileListEnabled        false"), std::string::npos);
+  EXPECT_NE(info.output.find("intro text         \"Hi\""), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("run command        program \"x.exe\", parameters \"##\""),
+            std::string::npos);
+  EXPECT_NE(info.output.find("file list button   hidden"), std::string::npos);
   EXPECT_NE(info.output.find("archiveBase: 0x7D00"), std::string::npos);
 
   made = Shell(Qpsfx() + " create -q --no-block -o " + Quote(dir / "o.exe") + " -C " +
@@ -328,7 +329,7 @@ TEST(Create, StoresNamesBeyondAsciiAsUtf8AndWarnsOnce) {
                          " Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.txt plain.txt");
   ASSERT_EQ(made.status, 0) << made.output;
   EXPECT_EQ(made.output,
-            "qpsfx create: warning: 2 entry names hold characters beyond ASCII, stored as UTF-8; "
+            "qpsfx: warning: 2 entry names hold characters beyond ASCII, stored as UTF-8; "
             "such names extract only on Windows whose ANSI code page holds their characters; "
             "code page 1252 lacks those of \xE6\x97\xA5\xE6\x9C\xAC.txt (\xE6\x97\xA5 and "
             "\xE6\x9C\xAC)\n");

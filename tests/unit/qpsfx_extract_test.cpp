@@ -71,12 +71,12 @@ TEST_F(QpsfxTest, ListPrintsTheStubsListAndReportsBadFiles) {
   run = Qpsfx("list '" + (dir / "damaged.exe") + "'");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "a.txt\n");
-  EXPECT_EQ(run.err, "warning: Cannot read archive header\n");
+  EXPECT_EQ(run.err, "qpsfx: warning: Cannot read archive header\n");
 
   run = Qpsfx("list '" + (dir / "missing.exe") + "'");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err,
-            "error: Cannot open file " + (dir / "missing.exe") + " (No such file or directory)\n");
+            "qpsfx: error: Cannot open file " + (dir / "missing.exe") + " (No such file or directory)\n");
 }
 
 TEST_F(QpsfxTest, ExtractWritesEveryEntryOrTheNamedOnes) {
@@ -85,7 +85,8 @@ TEST_F(QpsfxTest, ExtractWritesEveryEntryOrTheNamedOnes) {
                              Entry("bin/tool.bin", RandomBytes(3000, 8)), Entry("x.txt", "x")});
   Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "'");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "info: All files have been extracted successful.\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "All files have been extracted successful.\n");
   EXPECT_EQ(ReadBytes(out + "/docs/readme.txt"), text);
   EXPECT_EQ(ReadBytes(out + "/bin/tool.bin"), RandomBytes(3000, 8));
 
@@ -98,7 +99,7 @@ TEST_F(QpsfxTest, ExtractWritesEveryEntryOrTheNamedOnes) {
 
   run = Qpsfx("extract " + sfx + " -d '" + only + "' nothing.txt");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "qpsfx: no entry named nothing.txt\n");
+  EXPECT_EQ(run.err, "qpsfx: error: no entry matches nothing.txt\n");
   EXPECT_EQ(Qpsfx("extract " + sfx + " --overwrite --skip-existing").status, 2);
   EXPECT_EQ(Qpsfx("extract '" + (dir / "missing.exe") + "'").status, 2);
 }
@@ -124,10 +125,10 @@ TEST_F(QpsfxTest, ExtractFailuresExitOneWithTheStubsMessages) {
   Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "'");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "warning: Invalid filename ../up.txt\n"
-            "error: Couldn't get extracted the selected files.\n"
-            "qpsfx: not extracted: ../up.txt\n"
-            "qpsfx: not extracted: bad.txt\n");
+            "qpsfx: warning: Invalid filename ../up.txt\n"
+            "qpsfx: error: Couldn't get extracted the selected files.\n"
+            "qpsfx: error: not extracted: ../up.txt\n"
+            "qpsfx: error: not extracted: bad.txt\n");
   EXPECT_EQ(ReadBytes(out + "/good.txt"), "g");
   EXPECT_FALSE(FileExists(dir / "up.txt"));
 }
@@ -168,9 +169,38 @@ TEST_F(QpsfxTest, PasswordFromTheOptionOrAnEmptyAnswerWithoutTerminal) {
     std::string other = dir / "other";
     run = Qpsfx("extract " + sfx + " -d '" + other + "' " + option);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "qpsfx: not extracted: locked.txt\n");
+    EXPECT_EQ(run.err, "qpsfx: error: not extracted: locked.txt\n");
     EXPECT_FALSE(FileExists(other + "/locked.txt"));
   }
+}
+
+// The transcript holds what the stub's user would see, list walk included; the
+// answers go to the prompts in order, the last one again once used up.
+TEST_F(QpsfxTest, TranscriptAndPasswordsInOrder) {
+  ZipEntrySpec first = Entry("first.txt", "one", 8);
+  first.password = "right";
+  ZipEntrySpec second = Entry("second.txt", "two", 8);
+  second.password = "other";
+  std::string block = BuildConfigBlock(0x0A, "", "", "setup.exe");
+  std::string sfx =
+      MakeSfx({first, Entry("../up.txt", "x"), second, Entry("b\"q.txt", "q")}, block);
+  std::string transcript = dir / "transcript.txt";
+  Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "' --transcript '" + transcript +
+                      "' --password '' --password right --password wrong");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ReadBytes(out + "/first.txt"), "one");
+  EXPECT_EQ(ReadBytes(transcript),
+            "password\npassword\n"
+            "message warning \"Invalid filename ../up.txt\"\n"
+            "password\npassword\npassword\n"
+            "selected \"../up.txt\"\nselected \"b\\\"q.txt\"\nselected \"second.txt\"\n");
+
+  // A complete extraction with a run command: its start is the last line.
+  sfx = MakeSfx({Entry("a.txt", "a")}, block);
+  run = Qpsfx("extract " + sfx + " -d '" + dir / "again" + "' --transcript '" + transcript + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(transcript),
+            "message information \"All files have been extracted successful.\"\nrun\n");
 }
 
 TEST_F(QpsfxTest, RunCommandIsPrintedOnlyAfterACompleteExtraction) {
@@ -178,7 +208,8 @@ TEST_F(QpsfxTest, RunCommandIsPrintedOnlyAfterACompleteExtraction) {
   std::string sfx = MakeSfx({Entry("setup.exe", "MZ")}, block);
   Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "/'");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "run command: \"" + out + "\\setup.exe\" parameters \"/S " + out + "\\\"\n");
+  EXPECT_EQ(run.out, "All files have been extracted successful.\nthe SFX file would start: \"" +
+                         out + "\\setup.exe\" with parameters \"/S " + out + "\\\"\n");
 
   ZipEntrySpec bad = Entry("setup.exe", "MZ");
   bad.crc = 1;
@@ -186,6 +217,19 @@ TEST_F(QpsfxTest, RunCommandIsPrintedOnlyAfterACompleteExtraction) {
   run = Qpsfx("extract " + sfx + " -d '" + out + "'");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
+}
+
+// The stub's private folder for "##" is not the host tool's business: the
+// entries and the run command's "##" go to -d, and the temporary folder stays empty.
+TEST_F(QpsfxTest, ExtractIgnoresTheDefaultFolderHashHash) {
+  std::string sfx =
+      MakeSfx({Entry("setup.exe", "MZ")}, BuildConfigBlock(0x0A, "", "##", "##setup.exe"));
+  Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(out + "/setup.exe"), "MZ");
+  EXPECT_EQ(run.out, "All files have been extracted successful.\nthe SFX file would start: \"" + out +
+                        "\\setup.exe\"\n");
+  EXPECT_EQ(RunCommand("test -z \"$(ls -A '" + tmp + "')\""), 0);
 }
 
 TEST_F(QpsfxTest, TestChecksEveryEntryAndLeavesNothingBehind) {
@@ -226,7 +270,7 @@ TEST_F(QpsfxTest, ExtractOfAnArchiveWithoutEntriesSaysSo) {
   WriteBytes(dir / "empty.exe", BuildSfx("", BuildZip({}).bytes));
   Outcome run = Qpsfx("extract '" + (dir / "empty.exe") + "' -d '" + out + "'");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "warning: Cannot read archive header\n");
+  EXPECT_EQ(run.err, "qpsfx: warning: Cannot read archive header\n");
 }
 
 // An interrupted download: the entries behind the cut are lost, and every
@@ -238,13 +282,13 @@ TEST_F(QpsfxTest, ArchiveCutAtAHeaderFailsEveryReadingCommand) {
   WriteBytes(sfx, BuildSfx("", zip.bytes.substr(0, zip.headerOffsets[1])));
   Outcome run = Qpsfx("list '" + sfx + "'");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "warning: Cannot read archive header\n");
+  EXPECT_EQ(run.err, "qpsfx: warning: Cannot read archive header\n");
   run = Qpsfx("test '" + sfx + "'");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "OK      a.txt\n");
   run = Qpsfx("extract '" + sfx + "' -d '" + out + "'");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "error: Couldn't get extracted the selected files.\n");
+  EXPECT_EQ(run.err, "qpsfx: error: Couldn't get extracted the selected files.\n");
 }
 
 TEST_F(QpsfxTest, ExtractNeverFollowsALinkBelowTheTarget) {
@@ -256,10 +300,10 @@ TEST_F(QpsfxTest, ExtractNeverFollowsALinkBelowTheTarget) {
   std::string sfx = MakeSfx({Entry("x.txt", "new x"), Entry("data/x.txt", "evil")});
   Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "' --overwrite");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "warning: Error in directory " + out +
+  EXPECT_EQ(run.err, "qpsfx: warning: Error in directory " + out +
                          "/data (File exists)\n"
-                         "error: Couldn't get extracted the selected files.\n"
-                         "qpsfx: not extracted: data/x.txt\n");
+                         "qpsfx: error: Couldn't get extracted the selected files.\n"
+                         "qpsfx: error: not extracted: data/x.txt\n");
   EXPECT_EQ(ReadBytes(elsewhere + "/x.txt"), "far end");
   EXPECT_EQ(ReadBytes(out + "/x.txt"), "new x");
   EXPECT_EQ(RunCommand("test ! -L '" + out + "/x.txt'"), 0);
@@ -287,8 +331,8 @@ TEST_F(QpsfxTest, ExtractIntoAFullDiskFailsWithTheReason) {
   RunCommand("umount '" + small + "'");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "error: Couldn't get extracted the selected files. (No space left on device)\n"
-            "qpsfx: not extracted: big.txt\n");
+            "qpsfx: error: Couldn't get extracted the selected files. (No space left on device)\n"
+            "qpsfx: error: not extracted: big.txt\n");
   EXPECT_EQ(ReadBytes(dir / "listing"), "fits.txt\n");
 }
 

@@ -21,7 +21,8 @@ class QpsfxInfoTest : public ::testing::Test {
  protected:
   Outcome Qpsfx(const std::string& arguments) {
     Outcome run;
-    run.exitCode = RunCommand(std::string("'") + QP_QPSFX + "' " + arguments + " >'" +
+    RunCommand("mkdir -p '" + tmp + "'");
+    run.exitCode = RunCommand("TMPDIR='" + tmp + "' '" + QP_QPSFX + "' " + arguments + " >'" +
                               (dir / "out") + "' 2>'" + (dir / "err") + "'");
     run.out = ReadBytes(dir / "out");
     run.err = ReadBytes(dir / "err");
@@ -35,6 +36,7 @@ class QpsfxInfoTest : public ::testing::Test {
   }
 
   TempDir dir;
+  std::string tmp = dir / "tmp";
 };
 
 TEST_F(QpsfxInfoTest, FileWithBlockAndEntries) {
@@ -62,16 +64,14 @@ TEST_F(QpsfxInfoTest, FileWithBlockAndEntries) {
   snprintf(line3, sizeof line3, "0x%08X 0      0x0001 %10u %10u %08X  secret.txt",
            0x7D00 + zip.headerOffsets[2], 15u, 3u, ZipCrc("abc"));
   const std::vector<std::string> expected = {
-      // The stub's place holds zeros here: no manifest to read a level from.
-      "execution level: unknown",
+      "execution level: asInvoker",
       "configuration block:",
-      "  intro text             \"Welcome\"",
-      "  default folder         \"##\"",
-      "  run command            \"##setup.exe|/q\"",
-      "  fileListEnabled        false",
-      "  hideOverwriteOption    true",
-      "  overwriteControlId     501",
-      "  overwriteChecked       1",
+      "  intro text         \"Welcome\"",
+      "  default folder     \"##\" (a new private folder in the user's temporary folder, made "
+      "for each run)",
+      "  run command        program \"##setup.exe\", parameters \"/q\"",
+      "  file list button   hidden",
+      "  overwrite box      hidden, checked (existing files are overwritten)",
       "archiveBase: 0x7D00",
       "header     method flags  compressed       size crc32     name",
       line1,
@@ -81,13 +81,31 @@ TEST_F(QpsfxInfoTest, FileWithBlockAndEntries) {
   };
   std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), expected.size()) << run.out;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    // "##" as default folder is the temporary folder; the rest is exact.
-    if (i == 3) {
-      EXPECT_EQ(lines[i].rfind("  default folder         \"/", 0), 0u) << lines[i];
-      continue;
-    }
-    EXPECT_EQ(lines[i], expected[i]);
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
+}
+
+// Only the stub makes the private folder of "##"; info says what the stub will do
+// and makes nothing in the temporary folder.
+TEST_F(QpsfxInfoTest, OnlyTheExactDefaultFolderHashHashIsAPrivateFolder) {
+  const std::string meaning =
+      " (a new private folder in the user's temporary folder, made for each run)";
+  const struct {
+    std::string folder, shown;
+  } cases[] = {
+      {"##", "\"##\"" + meaning},
+      {"##sub", "\"##sub\""},
+      {"## ", "\"## \""},
+      {"C:\\Apps", "\"C:\\Apps\""},
+  };
+  std::string path = dir / "sfx.exe";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    WriteBytes(path, BuildSfx(BuildConfigBlock(0x0A, "", c.folder, ""),
+                              BuildZip({MakeEntry("a.txt", "a")}).bytes));
+    Outcome run = Qpsfx("info '" + path + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Lines(run.out).at(3), "  default folder     " + c.shown);
+    EXPECT_EQ(RunCommand("test -z \"$(ls -A '" + tmp + "')\""), 0);
   }
 }
 
@@ -98,9 +116,10 @@ TEST_F(QpsfxInfoTest, FileWithoutBlock) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> lines = Lines(run.out);
   const std::vector<std::string> head = {
-      "execution level: unknown",      "configuration block: none",
-      "  fileListEnabled        true", "  hideOverwriteOption    false",
-      "  overwriteControlId     501",  "  overwriteChecked       1",
+      "execution level: asInvoker",
+      "configuration block: none (the dialog's defaults)",
+      "  file list button   shown",
+      "  overwrite box      shown, checked (existing files are overwritten)",
       "archiveBase: 0x7C00",
   };
   ASSERT_GE(lines.size(), head.size() + 3) << run.out;
@@ -143,7 +162,7 @@ TEST_F(QpsfxInfoTest, ShowsTextsNamesAndTheExecutionLevelInUtf8) {
     std::vector<std::string> lines = Lines(run.out);
     ASSERT_GE(lines.size(), 2u) << run.out;
     EXPECT_EQ(lines[0], "execution level: " + c.level);
-    EXPECT_EQ(lines[2], "  intro text             \"" + c.intro + "\"");
+    EXPECT_EQ(lines[2], "  intro text         \"" + c.intro + "\"");
     // Stored as UTF-8 with bit 11.
     EXPECT_NE(run.out.find(" 0x0800 "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("  na\xC3\xAFve.txt\n"), std::string::npos) << run.out;
@@ -158,7 +177,7 @@ TEST_F(QpsfxInfoTest, MissingFile) {
   std::string path = dir / "no such file.exe";
   Outcome run = Qpsfx("info '" + path + "'");
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.err.find("Cannot open file " + path), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("qpsfx: error: Cannot open file " + path), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
 }
 

@@ -25,9 +25,11 @@
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/config_options.h"
 #include "tools/qpsfx/entry_names.h"
+#include "tools/qpsfx/password_input.h"
 #include "tools/qpsfx/sfx_writer.h"
 #include "tools/qpsfx/stub_image.h"
 #include "tools/qpsfx/text_encoding.h"
+#include "tools/qpsfx/voice.h"
 #include "tools/qpsfx/zip_crypt.h"
 #include "tools/qpsfx/zip_format.h"
 
@@ -45,11 +47,14 @@ struct CreateOptions {
   bool best = false;
   int iterations = 15;
   std::string password;
+  std::string passwordFile;
+  bool askPassword = false;
   bool hasSeed = false;
   uint64_t seed = 0;
   std::string mtime;
   int jobs = 0;
   bool quiet = false;
+  bool verbose = false;
   bool dryRun = false;
   ConfigOptions config;
 };
@@ -188,15 +193,16 @@ void WarnAboutUtf8Names(const std::vector<Source>& sources) {
     if (!missing.empty()) outside1252.push_back(source.name + " (" + JoinList(missing) + ")");
   }
   if (count == 0) return;
-  fprintf(stderr,
-          "qpsfx create: warning: %zu entry %s characters beyond ASCII, stored as UTF-8; "
-          "such names extract only on Windows whose ANSI code page holds their characters",
-          count, count == 1 ? "name holds" : "names hold");
+  std::string warning = std::to_string(count) + " entry " +
+                        (count == 1 ? "name holds" : "names hold") +
+                        " characters beyond ASCII, stored as UTF-8; such names extract only on "
+                        "Windows whose ANSI code page holds their characters";
   if (outside1252.empty()) {
-    fprintf(stderr, " (code page 1252 holds them all)\n");
+    warning += " (code page 1252 holds them all)";
   } else {
-    fprintf(stderr, "; code page 1252 lacks those of %s\n", JoinList(outside1252).c_str());
+    warning += "; code page 1252 lacks those of " + JoinList(outside1252);
   }
+  PrintWarning(warning);
 }
 
 // Refuses names the stub cannot write and names that come twice. Names that only
@@ -207,11 +213,9 @@ void CheckNames(const std::vector<Source>& sources) {
   std::map<std::string, const Source*> foldedNames;
   std::map<std::string, const Source*> folders;  // every folder above an entry
   std::map<std::string, const Source*> foldedFolders;
-  auto warn = [](const Source& one, const Source& other) {
-    fprintf(stderr,
-            "qpsfx create: warning: %s and %s are the same on Windows, where only one of them "
-            "can be extracted\n",
-            one.name.c_str(), other.name.c_str());
+  auto sameOnWindows = [](const Source& one, const Source& other) {
+    PrintWarning(one.name + " and " + other.name +
+                 " are the same on Windows, where only one of them can be extracted");
   };
   for (const Source& source : sources) {
     std::string name =
@@ -224,7 +228,7 @@ void CheckNames(const std::vector<Source>& sources) {
              added.first->second->path);
     }
     auto folded = foldedNames.emplace(FoldCase(name), &source);
-    if (!folded.second) warn(source, *folded.first->second);
+    if (!folded.second) sameOnWindows(source, *folded.first->second);
     for (size_t slash = name.find('/'); slash != std::string::npos;
          slash = name.find('/', slash + 1)) {
       folders.emplace(name.substr(0, slash), &source);
@@ -240,7 +244,7 @@ void CheckNames(const std::vector<Source>& sources) {
              " is also the folder of " + folder->second->name);
     }
     auto folded = foldedFolders.find(FoldCase(entry.first));
-    if (folded != foldedFolders.end()) warn(*entry.second, *folded->second);
+    if (folded != foldedFolders.end()) sameOnWindows(*entry.second, *folded->second);
   }
 }
 
@@ -392,11 +396,23 @@ class Progress {
   bool shown_ = false;
 };
 
+// The password of --password, --password-file or -e (asked on the terminal).
+std::string ChosenPassword(const CreateOptions& options) {
+  std::string password = options.password;
+  std::string error;
+  if (!options.passwordFile.empty() && !ReadPasswordFile(options.passwordFile, password, error)) {
+    Refuse(error);
+  }
+  if (options.askPassword && !AskNewPassword(password, error)) Refuse(error);
+  return password;
+}
+
 PackSettings MakeSettings(const CreateOptions& options) {
-  PackSettings settings{options.level,    options.best, options.iterations,
-                        options.password, false,        DosDateTime{0, 0}};
-  if (!options.password.empty() && options.password.size() > kMaxPasswordLength) {
-    Refuse("the password is " + std::to_string(options.password.size()) +
+  std::string password = ChosenPassword(options);
+  PackSettings settings{options.level, options.best, options.iterations,
+                        password,      false,        DosDateTime{0, 0}};
+  if (!password.empty() && password.size() > kMaxPasswordLength) {
+    Refuse("the password is " + std::to_string(password.size()) +
            " bytes long; the stub's password prompt takes at most 79");
   }
   if (!options.mtime.empty()) {
@@ -433,6 +449,8 @@ int RunCreate(const CreateOptions& options) {
   std::string block;
   std::string error;
   if (!MakeConfigBlock(options.config, block, error)) Refuse(error);
+  std::string overflow = IntroOverflowWarning(block);
+  if (!overflow.empty()) PrintWarning(overflow);
   PackSettings settings = MakeSettings(options);
   std::string output = options.output;
   if (!options.directory.empty()) {
@@ -462,7 +480,9 @@ int RunCreate(const CreateOptions& options) {
   for (const Source& source : sources) inputBytes += source.size;
   HeaderRandom random = options.hasSeed ? HeaderRandom(options.seed) : HeaderRandom();
   SfxWriter writer;
-  if (!writer.Open(output, block, error, options.config.admin)) Refuse(error, kExitFailed);
+  if (!writer.Open(output, block, error, options.config.admin, options.output)) {
+    Refuse(error, kExitFailed);
+  }
   Progress progress(!options.quiet, sources.size(), inputBytes);
 
   // Entries are packed on several threads and written in their fixed order; the
@@ -504,6 +524,11 @@ int RunCreate(const CreateOptions& options) {
     }
     writer.AddCentralRecord(CentralRecordBytes(packed.fields, static_cast<uint32_t>(offset)));
     bytesDone += packed.inputSize;
+    if (options.verbose) {
+      progress.Clear();
+      printf("%12llu -> %12llu  %s\n", static_cast<unsigned long long>(packed.inputSize),
+             static_cast<unsigned long long>(packed.data.size()), sources[written].name.c_str());
+    }
     progress.Update(written + 1, bytesDone);
   }
   progress.Clear();
@@ -523,12 +548,20 @@ int RunCreate(const CreateOptions& options) {
   return kExitOk;
 }
 
+}  // namespace
+
 void AddCreate(CLI::App& app) {
   auto options = std::make_shared<CreateOptions>();
   CLI::App* create = app.add_subcommand(
       "create",
       "Pack files and folders into a new SFX file. Folders are packed with everything below "
       "them, in sorted order; entry names are the paths as given (relative, with '/').");
+  create->footer(
+      "Examples:\n"
+      "  qpsfx create -o setup.exe -C dist .\n"
+      "  qpsfx create -o setup.exe --intro 'Installs Example 1.0.' --temp-folder \\\n"
+      "      --run '##setup.exe' -C dist .\n"
+      "  qpsfx create -o private.exe -e --folder 'C:\\Private' notes/");
   create->add_option("-o,--output", options->output, "the SFX file to write")->required();
   create->add_option("PATH", options->paths, "files and folders to pack")->required();
   create->add_option("-C,--directory", options->directory,
@@ -543,12 +576,24 @@ void AddCreate(CLI::App& app) {
   create->add_option("--iterations", options->iterations, "zopfli iterations with --best")
       ->check(CLI::Range(1, 1000))
       ->needs(best);
-  create
-      ->add_option("--password", options->password,
-                   "encrypt every file with the traditional ZIP encryption (1 to 79 bytes)")
-      ->check([](const std::string& text) {
-        return text.empty() ? std::string("the password must not be empty") : std::string();
-      });
+  CLI::Option* password =
+      create
+          ->add_option("--password", options->password,
+                       "encrypt every file with the traditional ZIP encryption (1 to 79 bytes; "
+                       "visible to other users in the process list: prefer -e or "
+                       "--password-file)")
+          ->check([](const std::string& text) {
+            return text.empty() ? std::string("the password must not be empty") : std::string();
+          });
+  CLI::Option* passwordFile =
+      create
+          ->add_option("--password-file", options->passwordFile,
+                       "encrypt with the password on the first line of FILE")
+          ->type_name("FILE");
+  CLI::Option* ask = create->add_flag("-e,--encrypt", options->askPassword,
+                                      "encrypt with a password asked twice on the terminal");
+  password->excludes(passwordFile)->excludes(ask);
+  passwordFile->excludes(ask);
   create
       ->add_option("--seed", options->seed,
                    "fixed seed for the encryption headers, for reproducible tests")
@@ -558,19 +603,18 @@ void AddCreate(CLI::App& app) {
                      "SOURCE_DATE_EPOCH does the same");
   create->add_option("-j,--jobs", options->jobs, "threads that compress (default: one a core)")
       ->check(CLI::Range(1, 256));
-  create->add_flag("-q,--quiet", options->quiet, "no progress line and no summary");
+  CLI::Option* quiet =
+      create->add_flag("-q,--quiet", options->quiet, "no progress line and no summary");
+  create->add_flag("-v,--verbose", options->verbose, "a line for every entry packed")
+      ->excludes(quiet);
   create->add_flag("-n,--dry-run", options->dryRun, "show what would be packed, write nothing");
   AddConfigOptions(create, options->config);
   create->callback([options] {
     try {
       SetExitCode(RunCreate(*options));
     } catch (const Refusal& refusal) {
-      fprintf(stderr, "qpsfx create: %s\n", refusal.message.c_str());
+      PrintError(refusal.message);
       SetExitCode(refusal.code);
     }
   });
 }
-
-CommandRegistration registration(AddCreate);
-
-}  // namespace

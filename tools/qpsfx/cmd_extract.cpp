@@ -18,6 +18,7 @@
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/console_ui.h"
 #include "tools/qpsfx/text_encoding.h"
+#include "tools/qpsfx/voice.h"
 #include "tools/qpsfx/walk_session.h"
 
 namespace {
@@ -27,7 +28,8 @@ struct ExtractOptions {
   std::string folder;
   bool overwrite = false;
   bool skipExisting = false;
-  std::vector<std::string> names;
+  EntrySelection selection;
+  std::string transcript;
 };
 
 // DIR as an absolute path without trailing '/', so that names are written below
@@ -44,42 +46,54 @@ std::string AbsoluteFolder(const std::string& folder) {
   return path;
 }
 
-// Selects every item named by one of names (letter case aside, as the stub's list
-// finds names), given as the list holds it or in UTF-8 as list shows it; false,
-// after saying so, when a name matches no item.
-bool SelectNamed(DialogLists& dialog, const std::vector<std::string>& names) {
-  EntryList list = GetEntryList(&dialog, 301);
-  bool allFound = true;
-  for (const std::string& name : names) {
-    bool found = false;
-    for (size_t i = 0; i < dialog.list301.names.size(); ++i) {
-      const std::string& item = dialog.list301.names[i];
-      if (strcasecmp(item.c_str(), name.c_str()) == 0 ||
-          strcasecmp(FromCodePage(item, kDefaultCodePage).c_str(), name.c_str()) == 0) {
-        ListSetSel(list, true, static_cast<int32_t>(i));
-        found = true;
-      }
-    }
-    if (!found) {
-      fprintf(stderr, "qpsfx: no entry named %s\n", name.c_str());
-      allFound = false;
-    }
+std::string WithSlashes(std::string path) {
+  for (char& c : path) {
+    if (c == '\\') c = '/';
   }
-  return allFound;
+  return path;
 }
 
-void PrintRunCommand() {
+// True when program lies below the target folder but is none of the names that
+// this run extracted: the stub would start it all the same, and fail.
+bool StartsAFileNotExtracted(const std::string& program, const std::vector<std::string>& done) {
+  std::string below = WithSlashes(targetFolder);
+  if (below.empty() || below.back() != '/') below += '/';
+  std::string path = WithSlashes(program);
+  if (path.compare(0, below.size(), below) != 0) return false;
+  std::string name = path.substr(below.size());
+  for (const std::string& extracted : done) {
+    if (strcasecmp(extracted.c_str(), name.c_str()) == 0) return false;
+  }
+  return true;
+}
+
+// What the stub would start after this extraction; qpsfx never starts it.
+void PrintRunCommand(const std::vector<std::string>& done) {
   char* program = ExpandCommandPart(1);
   char* parameters = ExpandCommandPart(2);
-  printf("run command: \"%s\" parameters \"%s\"\n", program, parameters);
+  printf("the SFX file would start: \"%s\"", program);
+  if (parameters[0]) printf(" with parameters \"%s\"", parameters);
+  if (StartsAFileNotExtracted(program, done)) printf(" (not among the extracted files)");
+  printf("\n");
   ReleaseMemory(parameters);
   ReleaseMemory(program);
+}
+
+// Names of the items that are selected in before but no longer in after.
+std::vector<std::string> ExtractedNames(const std::vector<bool>& before, const DialogLists& after) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i] && !after.list301.selected[i]) names.push_back(after.list301.names[i]);
+  }
+  return names;
 }
 
 int RunExtract(const ExtractOptions& options) {
   std::string folder = AbsoluteFolder(options.folder);
   if (folder.size() > 255) {
-    fprintf(stderr, "qpsfx: the folder %s is longer than 255 characters\n", folder.c_str());
+    PrintError("the folder " + folder +
+               " is longer than 255 characters, more than the stub's "
+               "target folder holds");
     return kExitBadInput;
   }
   if (!OpenSfxFile(options.file)) return kExitBadInput;
@@ -96,12 +110,11 @@ int RunExtract(const ExtractOptions& options) {
     CloseSfxFile();
     return kExitFailed;
   }
-  if (options.names.empty()) {
-    ListSetSel(GetEntryList(&dialog, 301), true, -1);
-  } else if (!SelectNamed(dialog, options.names)) {
+  if (!SelectEntries(dialog, options.selection)) {
     CloseSfxFile();
     return kExitBadInput;
   }
+  std::vector<bool> selectedBefore = dialog.list301.selected;
 
   folder.copy(targetFolder, folder.size());
   targetFolder[folder.size()] = 0;
@@ -112,38 +125,76 @@ int RunExtract(const ExtractOptions& options) {
 
   // Links that already stand below the folder are never followed.
   posixOutputMode.confinedTo = folder;
+  StartProgress(options.file);
   WalkArchive(&dialog, 301, false);
+  EndProgress();
   posixOutputMode.confinedTo.clear();
-  for (const std::string& name : SelectedNames(dialog)) {
-    fprintf(stderr, "qpsfx: not extracted: %s\n", name.c_str());
-  }
   bool complete = allExtracted;
-  if (complete && sfxConfig.hasRunCommand) PrintRunCommand();
+  std::vector<std::string> done = ExtractedNames(selectedBefore, dialog);
+  if (consoleUi.verbose) {
+    for (const std::string& name : done) {
+      printf("extracted %s\n", FromCodePage(name, kDefaultCodePage).c_str());
+    }
+  }
+  for (const std::string& name : SelectedNames(dialog)) {
+    PrintError("not extracted: " + FromCodePage(name, kDefaultCodePage));
+    // The stub's dialog stays open only after an incomplete walk.
+    if (!complete) consoleUi.transcript.push_back(TranscriptLine("selected", name));
+  }
+  if (complete && sfxConfig.hasRunCommand) {
+    PrintRunCommand(done);
+    consoleUi.transcript.push_back("run");
+  }
   CloseSfxFile();
   return complete ? kExitOk : kExitFailed;
 }
+
+// Writes the transcript, one line each, to path (nothing when path is empty).
+void WriteTranscript(const std::string& path) {
+  if (path.empty()) return;
+  FILE* file = fopen(path.c_str(), "wb");
+  if (!file) {
+    PrintError("cannot write " + path + " (" + SystemReason() + ")");
+    return;
+  }
+  for (const std::string& line : consoleUi.transcript) fprintf(file, "%s\n", line.c_str());
+  fclose(file);
+}
+
+}  // namespace
 
 void AddExtract(CLI::App& app) {
   auto options = std::make_shared<ExtractOptions>();
   CLI::App* extract = app.add_subcommand(
       "extract",
-      "Extract an SFX file as the stub does when Extract is pressed: every entry, or the named "
-      "ones, below DIR, with the stub's messages on stderr. Exit 0 when every selected entry was "
-      "extracted, 1 when some failed, 2 when the file cannot be read. The run command is never "
-      "started; it is printed as the stub would start it.");
+      "Extract an SFX file as the stub does when Extract is pressed. Every entry, or those the "
+      "PATTERNs select, is written below DIR, with the stub's messages on stderr. Exit 0 when "
+      "every selected entry was extracted, 1 when some failed, 2 when the file cannot be read "
+      "or the arguments are wrong. The run command is never started; qpsfx says what the SFX "
+      "file would start.");
+  extract->footer(
+      "Examples:\n"
+      "  qpsfx extract -d out setup.exe\n"
+      "  qpsfx extract -d out setup.exe 'docs/*' -x '*.bak'\n"
+      "  qpsfx extract --password-file pw.txt -d out setup.exe");
   extract->add_option("FILE", options->file, "the SFX file")->required();
-  extract->add_option("NAME", options->names, "entries to extract (default: all)");
+  AddSelectionOptions(extract, options->selection);
   extract->add_option("-d,--directory", options->folder,
-                      "the target folder (default: the current directory)");
+                      "the target folder (default: the current directory; the block's default "
+                      "folder, \"##\" included, is not used)");
   CLI::Option* overwrite =
       extract->add_flag("--overwrite", options->overwrite, "overwrite existing files");
   CLI::Option* skip = extract->add_flag("--skip-existing", options->skipExisting,
                                         "leave existing files as they are");
   overwrite->excludes(skip);
-  AddPasswordOption(extract);
-  extract->callback([options] { SetExitCode(RunExtract(*options)); });
+  AddPasswordOptions(extract);
+  AddVerbosityOptions(extract);
+  extract->add_option("--transcript", options->transcript,
+                      "write what a user of the stub would see to FILE, one line each: message "
+                      "boxes (icon and text), password prompts, the entries left selected after "
+                      "an incomplete extraction, \"run\" when the run command would start");
+  extract->callback([options] {
+    SetExitCode(RunExtract(*options));
+    WriteTranscript(options->transcript);
+  });
 }
-
-CommandRegistration registration(AddExtract);
-
-}  // namespace

@@ -1,19 +1,19 @@
-// qpsfx info: shows the configuration block and the local headers of an SFX file,
-// read exactly as the stub reads them.
+// qpsfx info: shows the execution level, the configuration block and the local
+// headers of an SFX file, read exactly as the stub reads them.
 #include <stdio.h>
 
 #include <string>
 #include <vector>
 
-#include "archive/cursor.h"
 #include "archive/entry_name_encoding.h"
-#include "platform/files.h"
-#include "platform/posix/posix_host.h"
 #include "startup/config_block.h"
+#include "startup/private_folder.h"
 #include "startup/startup.h"
 #include "tools/qpsfx/commands.h"
+#include "tools/qpsfx/console_ui.h"
 #include "tools/qpsfx/execution_level.h"
 #include "tools/qpsfx/text_encoding.h"
+#include "tools/qpsfx/walk_session.h"
 
 namespace {
 
@@ -25,10 +25,29 @@ struct InfoOptions {
   int codePage = kDefaultCodePage;
 };
 
-// The texts are shown in UTF-8, read in the code page they were written in.
-void PrintText(const char* label, bool present, const char* text, int codePage) {
-  printf("  %-22s %s\"%s\"\n", label, present ? "" : "(none) ",
-         FromCodePage(text, codePage).c_str());
+void PrintField(const char* label, const std::string& value) {
+  printf("  %-18s %s\n", label, value.c_str());
+}
+
+// A text of the block in UTF-8, read in the code page it was written in.
+std::string Quoted(const std::string& text, int codePage) {
+  return "\"" + FromCodePage(text, codePage) + "\"";
+}
+
+// The run command as the launch splits it: the program, then after the first
+// '|' the parameters.
+std::string RunCommandParts(int codePage) {
+  std::string command = runCommand;
+  size_t bar = command.find('|');
+  if (bar == std::string::npos) return "program " + Quoted(command, codePage) + ", no parameters";
+  return "program " + Quoted(command.substr(0, bar), codePage) + ", parameters " +
+         Quoted(command.substr(bar + 1), codePage);
+}
+
+// What the stub makes of the default folder, where that is not the text itself.
+const char* FolderMeaning() {
+  if (!sfxConfig.hasDefaultFolder || !IsPrivateFolderMark(defaultFolder)) return "";
+  return " (a new private folder in the user's temporary folder, made for each run)";
 }
 
 void PrintExecutionLevel(const std::string& file) {
@@ -42,33 +61,34 @@ void PrintExecutionLevel(const std::string& file) {
 
 void PrintConfig(int codePage) {
   if (archiveBase == kStubSize) {
-    printf("configuration block: none\n");
+    printf("configuration block: none (the dialog's defaults)\n");
   } else {
     printf("configuration block:\n");
-    PrintText("intro text", sfxConfig.hasIntroText, introText, codePage);
-    PrintText("default folder", sfxConfig.hasDefaultFolder, defaultFolder, codePage);
-    PrintText("run command", sfxConfig.hasRunCommand, runCommand, codePage);
+    PrintField("intro text", sfxConfig.hasIntroText ? Quoted(introText, codePage) : "none");
+    PrintField("default folder", sfxConfig.hasDefaultFolder
+                                     ? Quoted(defaultFolder, codePage) + FolderMeaning()
+                                     : "none (the current folder)");
+    PrintField("run command", sfxConfig.hasRunCommand ? RunCommandParts(codePage) : "none");
   }
-  printf("  %-22s %s\n", "fileListEnabled", sfxConfig.fileListEnabled ? "true" : "false");
-  printf("  %-22s %s\n", "hideOverwriteOption", sfxConfig.hideOverwriteOption ? "true" : "false");
-  printf("  %-22s %d\n", "overwriteControlId", sfxConfig.overwriteControlId);
-  printf("  %-22s %d\n", "overwriteChecked", sfxConfig.overwriteChecked);
+  PrintField("file list button", sfxConfig.fileListEnabled ? "shown" : "hidden");
+  PrintField("overwrite box", std::string(sfxConfig.hideOverwriteOption ? "hidden" : "shown") +
+                                  ", " + (sfxConfig.overwriteChecked ? "checked" : "unchecked") +
+                                  (sfxConfig.overwriteChecked ? " (existing files are overwritten)"
+                                                              : " (existing files are skipped)"));
   printf("archiveBase: 0x%X\n", static_cast<unsigned>(archiveBase));
 }
 
 // The name as the stub takes it, in UTF-8: a UTF-8 name through the ANSI code
 // page (1252 here), a raw name read in codePage; a name the stub refuses for
 // want of an ANSI form is shown with its bytes and marked.
-std::string NameForTerminal(const std::vector<char>& name, const std::vector<char>& extra,
-                            int codePage) {
-  const uint8_t* raw = reinterpret_cast<const uint8_t*>(name.data());
+std::string NameForTerminal(const HeaderRecord& header, int codePage) {
   char ansi[kMaxNameBytes + 1];
-  NameConversion conversion =
-      ConvertEntryName(localHeader.flags, raw, static_cast<int32_t>(name.size()),
-                       reinterpret_cast<const uint8_t*>(extra.data()),
-                       static_cast<int32_t>(extra.size()), ansi, kMaxNameBytes);
-  std::string text(name.begin(), name.end());
-  text = text.substr(0, text.find('\0'));
+  NameConversion conversion = ConvertEntryName(
+      header.flags, reinterpret_cast<const uint8_t*>(header.name.data()),
+      static_cast<int32_t>(header.name.size()),
+      reinterpret_cast<const uint8_t*>(header.extra.data()),
+      static_cast<int32_t>(header.extra.size()), ansi, kMaxNameBytes);
+  std::string text = header.name.substr(0, header.name.find('\0'));
   if (conversion == kNameConverted) return FromCodePage(ansi, kDefaultCodePage);
   if (conversion == kNameRaw) return FromCodePage(text, codePage);
   std::string shown = IsValidUtf8(text) ? text : FromCodePage(text, codePage);
@@ -78,54 +98,39 @@ std::string NameForTerminal(const std::vector<char>& name, const std::vector<cha
 void PrintEntries(int codePage) {
   printf("%-10s %-6s %-6s %10s %10s %-8s  %s\n", "header", "method", "flags", "compressed", "size",
          "crc32", "name");
-  SetLocalHeaderSignature();
-  SeekArchive(archiveBase, 0);
-  int entries = 0;
-  while (ReadLocalHeader()) {
-    int32_t entryPos = archivePos;
-    std::vector<char> name(localHeader.nameLength);
-    int32_t got = ReadFromFile(archiveHandle, name.data(), localHeader.nameLength);
-    name.resize(static_cast<size_t>(got));
-    std::vector<char> extra(localHeader.extraLength);
-    got = ReadFromFile(archiveHandle, extra.data(), localHeader.extraLength);
-    extra.resize(static_cast<size_t>(got));
-    printf("0x%08X %-6u 0x%04X %10u %10u %08X  %s\n", static_cast<unsigned>(entryPos),
-           localHeader.method, localHeader.flags, localHeader.compressedSize,
-           localHeader.uncompressedSize, localHeader.crc32,
-           NameForTerminal(name, extra, codePage).c_str());
-    ++entries;
-    SeekArchive(NextHeaderPosition(entryPos), 0);
+  std::vector<HeaderRecord> records = ReadHeaderRecords();
+  for (const HeaderRecord& r : records) {
+    printf("0x%08X %-6u 0x%04X %10u %10u %08X  %s\n", static_cast<unsigned>(r.position), r.method,
+           r.flags, r.compressedSize, r.size, r.crc32, NameForTerminal(r, codePage).c_str());
   }
-  printf("%d entries\n", entries);
+  printf("%zu entries\n", records.size());
 }
 
 int RunInfo(const InfoOptions& options) {
-  SetProgramPath(options.file);
-  if (!StartUp()) {
-    ShutDown();
-    return kExitBadInput;
-  }
+  if (!OpenSfxFile(options.file)) return kExitBadInput;
   PrintExecutionLevel(options.file);
   PrintConfig(options.codePage);
-  PrintEntries(options.codePage);
-  ShutDown();
+  // -q: the block alone.
+  if (!consoleUi.quiet) PrintEntries(options.codePage);
+  CloseSfxFile();
   return kExitOk;
 }
+
+}  // namespace
 
 void AddInfo(CLI::App& app) {
   auto options = std::make_shared<InfoOptions>();
   CLI::App* info = app.add_subcommand(
       "info",
-      "Show the execution level the stub asks for, the configuration block of an SFX file, "
-      "where its archive starts, and every local header the stub's forward walk finds "
-      "(position, method, flags, sizes, CRC-32, name). Texts and names are shown in UTF-8.");
+      "Show what an SFX file holds. The execution level the stub asks for, the configuration "
+      "block as stored, where the archive starts, and every local header the stub's forward "
+      "walk finds (position, method, flags, sizes, CRC-32, name). Texts and names are shown "
+      "in UTF-8.");
   info->add_option("FILE", options->file, "the SFX file")->required();
   info->add_option("--codepage", options->codePage,
                    "Windows code page the texts and raw names were written in (default 1252)")
       ->check(CodePageProblem);
+  AddVerbosityOptions(info);
+  info->footer("Example:\n  qpsfx info setup.exe");
   info->callback([options] { SetExitCode(RunInfo(*options)); });
 }
-
-CommandRegistration registration(AddInfo);
-
-}  // namespace

@@ -1,7 +1,11 @@
-// qpsfx list: the entry names as the stub's list holds them (sorted, duplicates kept).
+// qpsfx list: the entry names as the stub's list holds them (sorted, duplicates
+// kept); with -l each with its header's fields, with --json for programs.
 #include <stdio.h>
 
+#include <deque>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/console_ui.h"
@@ -10,31 +14,136 @@
 
 namespace {
 
-int RunList(const std::string& file) {
-  if (!OpenSfxFile(file)) return kExitBadInput;
+struct ListOptions {
+  std::string file;
+  bool longFormat = false;
+  bool json = false;
+};
+
+const uint16_t kEncryptedFlag = 0x0001;
+
+// The header of each list item, in list order: the list holds the names the walk
+// met, so each item takes the first header of its name not taken yet.
+std::vector<const HeaderRecord*> HeadersInListOrder(const std::vector<std::string>& names,
+                                                    const std::vector<HeaderRecord>& records) {
+  std::map<std::string, std::deque<const HeaderRecord*>> byName;
+  for (const HeaderRecord& record : records) byName[NameAsListed(record)].push_back(&record);
+  std::vector<const HeaderRecord*> ordered;
+  for (const std::string& name : names) {
+    std::deque<const HeaderRecord*>& same = byName[name];
+    ordered.push_back(same.empty() ? nullptr : same.front());
+    if (!same.empty()) same.pop_front();
+  }
+  return ordered;
+}
+
+std::string MethodName(uint16_t method) {
+  if (method == 0) return "stored";
+  if (method == 8) return "deflate";
+  return std::to_string(method);
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+void PrintLong(const std::vector<std::string>& names,
+               const std::vector<const HeaderRecord*>& headers) {
+  printf("%10s %10s %-7s %-9s %-8s  %s\n", "size", "compressed", "method", "encrypted", "crc32",
+         "name");
+  uint64_t total = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const HeaderRecord* h = headers[i];
+    if (h == nullptr) {
+      printf("%10s %10s %-7s %-9s %-8s  %s\n", "?", "?", "?", "?", "?", names[i].c_str());
+      continue;
+    }
+    total += h->size;
+    printf("%10u %10u %-7s %-9s %08X  %s\n", h->size, h->compressedSize,
+           MethodName(h->method).c_str(), (h->flags & kEncryptedFlag) ? "yes" : "no", h->crc32,
+           names[i].c_str());
+  }
+  printf("%10llu %10s %-7s %-9s %-8s  %zu entries\n", static_cast<unsigned long long>(total), "",
+         "", "", "", names.size());
+}
+
+void PrintJson(const std::vector<std::string>& names,
+               const std::vector<const HeaderRecord*>& headers) {
+  printf("[");
+  for (size_t i = 0; i < names.size(); ++i) {
+    const HeaderRecord* h = headers[i];
+    printf("%s\n  {\"name\": %s", i ? "," : "", JsonString(names[i]).c_str());
+    if (h != nullptr) {
+      printf(
+          ", \"size\": %u, \"compressedSize\": %u, \"method\": %s, \"encrypted\": %s, "
+          "\"crc32\": \"%08X\"",
+          h->size, h->compressedSize, JsonString(MethodName(h->method)).c_str(),
+          (h->flags & kEncryptedFlag) ? "true" : "false", h->crc32);
+    }
+    printf("}");
+  }
+  printf("%s]\n", names.empty() ? "" : "\n");
+}
+
+int RunList(const ListOptions& options) {
+  if (!OpenSfxFile(options.file)) return kExitBadInput;
   DialogLists dialog;
   ListEntries(dialog);
-  // The list holds names in the ANSI code page (1252 on this host); the terminal reads UTF-8.
+  // The list holds names in the ANSI code page (1252 on this host); the terminal
+  // and JSON read UTF-8.
+  std::vector<std::string> shown;
   for (const std::string& name : dialog.list301.names) {
-    printf("%s\n", FromCodePage(name, kDefaultCodePage).c_str());
+    shown.push_back(FromCodePage(name, kDefaultCodePage));
+  }
+  if (options.json || options.longFormat || consoleUi.verbose) {
+    std::vector<HeaderRecord> records = ReadHeaderRecords();
+    std::vector<const HeaderRecord*> headers = HeadersInListOrder(dialog.list301.names, records);
+    if (options.json) {
+      PrintJson(shown, headers);
+    } else {
+      PrintLong(shown, headers);
+    }
+  } else {
+    for (const std::string& name : shown) printf("%s\n", name.c_str());
   }
   CloseSfxFile();
   // A damaged or empty archive has been reported by the walk.
   return consoleUi.errors + consoleUi.warnings == 0 ? kExitOk : kExitFailed;
 }
 
+}  // namespace
+
 void AddList(CLI::App& app) {
-  auto file = std::make_shared<std::string>();
+  auto options = std::make_shared<ListOptions>();
   CLI::App* list = app.add_subcommand(
       "list",
-      "List the entries of an SFX file as the stub lists them: sorted without regard to "
-      "letter case, duplicates kept, names as the stub takes them, shown in UTF-8. Exit 1 when the "
-      "archive is empty "
-      "or damaged.");
-  list->add_option("FILE", *file, "the SFX file")->required();
-  list->callback([file] { SetExitCode(RunList(*file)); });
+      "List the entries of an SFX file as the stub lists them. Sorted without regard to letter "
+      "case, duplicates kept, names as the stub takes them, shown in UTF-8; -l adds each entry's size, compressed size, "
+      "method, encryption and CRC-32, --json gives the same for programs. Exit 1 when the "
+      "archive is empty or damaged.");
+  list->add_option("FILE", options->file, "the SFX file")->required();
+  CLI::Option* longFormat =
+      list->add_flag("-l,--long", options->longFormat, "sizes, method, encryption and CRC-32");
+  list->add_flag("--json", options->json, "a JSON array of the entries, fields as with -l")
+      ->excludes(longFormat);
+  AddVerbosityOptions(list);
+  list->footer(
+      "Examples:\n"
+      "  qpsfx list setup.exe\n"
+      "  qpsfx list -l setup.exe\n"
+      "  qpsfx list --json setup.exe");
+  list->callback([options] { SetExitCode(RunList(*options)); });
 }
-
-CommandRegistration registration(AddList);
-
-}  // namespace

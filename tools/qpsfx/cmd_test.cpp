@@ -1,6 +1,6 @@
-// qpsfx test: the extract walk over every entry into a sink that keeps nothing,
-// so every entry is decoded and its CRC-32 checked as the stub would, without a
-// byte written to disk; prints one line per entry.
+// qpsfx test: the extract walk over the selected entries into a sink that keeps
+// nothing, so every entry is decoded and its CRC-32 checked as the stub would,
+// without a byte written to disk; prints one line per entry.
 #include <stdio.h>
 
 #include <algorithm>
@@ -13,6 +13,8 @@
 #include "platform/posix/posix_host.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/console_ui.h"
+#include "tools/qpsfx/text_encoding.h"
+#include "tools/qpsfx/voice.h"
 #include "tools/qpsfx/walk_session.h"
 
 namespace {
@@ -22,6 +24,7 @@ const char kSinkFolder[] = "C:\\qpsfx-test";
 
 struct TestOptions {
   std::string file;
+  EntrySelection selection;
 };
 
 // Why the entry at index failed: the walk's message that names it, else a
@@ -41,54 +44,74 @@ std::string FailureOf(const std::string& name, int32_t index) {
   return "not extracted";
 }
 
+// The walk's own verdict on a damaged archive, an empty one or a walk that
+// stopped: said once at the end.
+void PrintWalkFailures() {
+  for (const ShownMessage& message : consoleUi.shown) {
+    if (message.text.rfind("Couldn't", 0) == 0 || message.text == "Unknown compression type" ||
+        message.text.rfind("Invalid filename", 0) == 0 || message.text.rfind("Error", 0) == 0) {
+      PrintError(message.text);
+    }
+  }
+}
+
 int RunTest(const TestOptions& options) {
   if (!OpenSfxFile(options.file)) return kExitBadInput;
-  consoleUi.muted = true;
-  posixOutputMode.discard = true;
-
   DialogLists dialog;
+  consoleUi.muted = true;
   ListEntries(dialog);
-  ListSetSel(GetEntryList(&dialog, 301), true, -1);
+  consoleUi.muted = false;
+  if (!SelectEntries(dialog, options.selection)) {
+    CloseSfxFile();
+    return kExitBadInput;
+  }
+  std::vector<bool> selectedBefore = dialog.list301.selected;
   TextFromBuffer(targetFolder, kSinkFolder, sizeof(kSinkFolder) - 1);
   skipExisting = 0;
   consoleUi.shown.clear();
   consoleUi.decodedItems.clear();
+  StartProgress(options.file);
+  consoleUi.muted = true;
+  posixOutputMode.discard = true;
   WalkArchive(&dialog, 301, false);
+  posixOutputMode.discard = false;
+  consoleUi.muted = false;
+  EndProgress();
 
   bool allGood = allExtracted;
   for (size_t i = 0; i < dialog.list301.names.size(); ++i) {
-    const std::string& name = dialog.list301.names[i];
+    if (!selectedBefore[i]) continue;
+    std::string name = FromCodePage(dialog.list301.names[i], kDefaultCodePage);
     if (dialog.list301.selected[i]) {
-      printf("FAILED  %s: %s\n", name.c_str(), FailureOf(name, static_cast<int32_t>(i)).c_str());
+      printf("FAILED  %s: %s\n", name.c_str(),
+             FailureOf(dialog.list301.names[i], static_cast<int32_t>(i)).c_str());
       allGood = false;
-    } else {
+    } else if (!consoleUi.quiet) {
       printf("OK      %s\n", name.c_str());
     }
   }
-  // A damaged archive, an empty one or a walk that stopped: said once at the end.
-  for (const ShownMessage& message : consoleUi.shown) {
-    if (message.text.rfind("Couldn't", 0) == 0 || message.text == "Unknown compression type" ||
-        message.text.rfind("Invalid filename", 0) == 0 || message.text.rfind("Error", 0) == 0) {
-      fprintf(stderr, "error: %s\n", message.text.c_str());
-    }
-  }
-  if (dialog.list301.names.empty()) fprintf(stderr, "error: no entries\n");
-  posixOutputMode.discard = false;
+  PrintWalkFailures();
+  if (dialog.list301.names.empty()) PrintError("no entries");
   CloseSfxFile();
   return allGood ? kExitOk : kExitFailed;
 }
+
+}  // namespace
 
 void AddTest(CLI::App& app) {
   auto options = std::make_shared<TestOptions>();
   CLI::App* test = app.add_subcommand(
       "test",
-      "Decode every entry of an SFX file and check its CRC-32 with the stub's own core, writing "
-      "nothing to disk; one line per entry (OK or the failure). Exit 0 only when all are good.");
+      "Test an SFX file: decode every entry (or those the PATTERNs select) and check its CRC-32 "
+      "with the stub's own core, writing nothing to disk. One line per entry, OK or the "
+      "failure (-q: failures only). Exit 0 only when all are good.");
   test->add_option("FILE", options->file, "the SFX file")->required();
-  AddPasswordOption(test);
+  AddSelectionOptions(test, options->selection);
+  AddPasswordOptions(test);
+  AddVerbosityOptions(test);
+  test->footer(
+      "Examples:\n"
+      "  qpsfx test setup.exe\n"
+      "  qpsfx test -q --password-file pw.txt setup.exe 'bin/*'");
   test->callback([options] { SetExitCode(RunTest(*options)); });
 }
-
-CommandRegistration registration(AddTest);
-
-}  // namespace

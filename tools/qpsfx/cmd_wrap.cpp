@@ -23,6 +23,7 @@
 #include "tools/qpsfx/entry_names.h"
 #include "tools/qpsfx/sfx_writer.h"
 #include "tools/qpsfx/text_encoding.h"
+#include "tools/qpsfx/voice.h"
 #include "tools/qpsfx/zip_format.h"
 #include "tools/qpsfx/zip_reader.h"
 
@@ -32,6 +33,7 @@ struct WrapOptions {
   std::string output;
   std::string input;
   bool quiet = false;
+  bool verbose = false;
   ConfigOptions config;
 };
 
@@ -177,6 +179,8 @@ int RunWrap(const WrapOptions& options) {
   std::string block;
   std::string error;
   if (!MakeConfigBlock(options.config, block, error)) throw WrapRefusal{error};
+  std::string overflow = IntroOverflowWarning(block);
+  if (!overflow.empty() && !options.quiet) PrintWarning(overflow);
   std::string bytes = ReadInput(options.input);
   if (bytes.size() > kMaxSfxFileSize) {
     throw WrapRefusal{options.input + " is 2 GiB or more, more than the stub can read"};
@@ -194,13 +198,11 @@ int RunWrap(const WrapOptions& options) {
     locals.push_back(LocateEntry(bytes, directory, entry));
     std::string refusal = NameRefusal(bytes, locals.back());
     if (!refusal.empty() && !options.quiet) {
-      fprintf(stderr, "qpsfx wrap: warning: entry %s: %s\n", entry.name.c_str(), refusal.c_str());
+      PrintWarning("entry " + entry.name + ": " + refusal);
     }
     if (entry.name.size() > kMaxEntryNameLength && !options.quiet) {
-      fprintf(stderr,
-              "qpsfx wrap: warning: entry %s: its name is %zu bytes long; below a deep folder "
-              "Windows may refuse it\n",
-              entry.name.c_str(), entry.name.size());
+      PrintWarning("entry " + entry.name + ": its name is " + std::to_string(entry.name.size()) +
+                   " bytes long; below a deep folder Windows may refuse it");
     }
   }
   // The stub meets the entries in the order of their local headers.
@@ -218,12 +220,13 @@ int RunWrap(const WrapOptions& options) {
 
   SfxWriter writer;
   if (!writer.Open(options.output, block, error, options.config.admin)) {
-    fprintf(stderr, "qpsfx wrap: %s\n", error.c_str());
+    PrintError(error);
     return kExitFailed;
   }
   int streamed = 0;
   for (LocalEntry* local : order) {
     const CentralEntry& entry = *local->central;
+    if (options.verbose) printf("%12u  %s\n", entry.compressedSize, entry.name.c_str());
     local->newOffset = writer.Offset();
     std::string header = bytes.substr(local->headerAt, local->dataAt - local->headerAt);
     if (local->rewriteSizes) {
@@ -238,7 +241,7 @@ int RunWrap(const WrapOptions& options) {
     if (!writer.Write(header, error) ||
         !writer.Write(bytes.data() + local->dataAt, entry.compressedSize, error) ||
         !writer.Write(descriptor, error)) {
-      fprintf(stderr, "qpsfx wrap: %s\n", error.c_str());
+      PrintError(error);
       return writer.LimitReached() ? kExitBadInput : kExitFailed;
     }
   }
@@ -248,7 +251,7 @@ int RunWrap(const WrapOptions& options) {
     writer.AddCentralRecord(record);
   }
   if (!writer.Finish(directory.comment, error)) {
-    fprintf(stderr, "qpsfx wrap: %s\n", error.c_str());
+    PrintError(error);
     return writer.LimitReached() ? kExitBadInput : kExitFailed;
   }
   if (!options.quiet) {
@@ -260,27 +263,33 @@ int RunWrap(const WrapOptions& options) {
   return kExitOk;
 }
 
+}  // namespace
+
 void AddWrap(CLI::App& app) {
   auto options = std::make_shared<WrapOptions>();
   CLI::App* wrap = app.add_subcommand(
       "wrap",
-      "Turn a ZIP archive into an SFX file: the stub, the configuration block and the "
-      "archive, its entries copied byte for byte (streamed entries get their sizes in the "
-      "local header, so that the stub finds every entry).");
+      "Turn a ZIP archive into an SFX file. The stub, the configuration block and the archive, "
+      "its entries copied byte for byte (streamed entries get their sizes in the local header, "
+      "so that the stub finds every entry). Encrypted entries stay as they are: wrap never "
+      "asks for a password.");
   wrap->add_option("-o,--output", options->output, "the SFX file to write")->required();
   wrap->add_option("ZIP", options->input, "the ZIP archive")->required();
-  wrap->add_flag("-q,--quiet", options->quiet, "no summary and no warnings");
+  CLI::Option* quiet = wrap->add_flag("-q,--quiet", options->quiet, "no summary and no warnings");
+  wrap->add_flag("-v,--verbose", options->verbose, "a line for every entry copied")
+      ->excludes(quiet);
+  wrap->footer(
+      "Examples:\n"
+      "  qpsfx wrap -o setup.exe example.zip\n"
+      "  qpsfx wrap -o setup.exe --folder 'C:\\Example' --run '##setup.exe|/quiet' "
+      "example.zip");
   AddConfigOptions(wrap, options->config);
   wrap->callback([options] {
     try {
       SetExitCode(RunWrap(*options));
     } catch (const WrapRefusal& refusal) {
-      fprintf(stderr, "qpsfx wrap: %s\n", refusal.message.c_str());
+      PrintError(refusal.message);
       SetExitCode(kExitBadInput);
     }
   });
 }
-
-CommandRegistration registration(AddWrap);
-
-}  // namespace

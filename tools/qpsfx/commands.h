@@ -1,15 +1,17 @@
-// Each subcommand of qpsfx lives in a file of its own and registers itself here.
+// The commands of qpsfx: each lives in a file of its own and adds itself to the
+// application through its Add function; main.cpp holds the one table of them.
 #pragma once
 
 #include <CLI/CLI.hpp>
 
 // Adds a subcommand to the application; its callback stores the exit code with
 // SetExitCode.
-using AddCommand = void (*)(CLI::App& app);
-
-struct CommandRegistration {
-  explicit CommandRegistration(AddCommand add);
-};
+void AddCreate(CLI::App& app);
+void AddWrap(CLI::App& app);
+void AddInfo(CLI::App& app);
+void AddList(CLI::App& app);
+void AddTest(CLI::App& app);
+void AddExtract(CLI::App& app);
 
 void SetExitCode(int code);
 

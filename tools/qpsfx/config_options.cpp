@@ -14,6 +14,28 @@ const size_t kMaxTextLength = 255;
 const size_t kBlockHeaderSize = 7;
 const size_t kBlockSize = 256;
 
+// Advance widths in pixels of the 8-point MS Sans Serif raster font (96 dpi),
+// characters 0x20 to 0xFF of code page 1252.
+const uint8_t kSansSerif8Widths[224] = {
+    3, 3, 5,  7, 6,  8, 6, 2, 3, 3, 4, 6, 3,  3, 3, 5, 6, 6, 6, 6, 6, 6,  6, 6, 6,  6, 3,  3,
+    6, 6, 6,  6, 11, 7, 7, 7, 8, 7, 6, 8, 8,  3, 5, 7, 6, 9, 8, 8, 7, 8,  8, 7, 7,  8, 7,  11,
+    7, 7, 7,  3, 5,  3, 6, 6, 3, 6, 6, 6, 6,  6, 3, 6, 6, 2, 2, 6, 2, 8,  6, 6, 6,  6, 3,  5,
+    3, 6, 6,  8, 5,  5, 5, 4, 2, 4, 7, 3, 6,  3, 3, 3, 5, 6, 5, 5, 3, 11, 7, 6, 10, 3, 7,  3,
+    3, 3, 3,  4, 4,  6, 5, 6, 3, 9, 5, 6, 10, 3, 5, 7, 3, 3, 6, 6, 6, 6,  2, 6, 3,  9, 4,  6,
+    6, 3, 8,  6, 4,  6, 3, 3, 3, 6, 6, 3, 3,  3, 4, 6, 8, 8, 8, 6, 7, 7,  7, 7, 7,  7, 10, 7,
+    7, 7, 7,  7, 3,  3, 3, 3, 8, 8, 8, 8, 8,  8, 8, 6, 8, 8, 8, 8, 8, 7,  7, 6, 6,  6, 6,  6,
+    6, 6, 10, 6, 6,  6, 6, 6, 2, 4, 4, 4, 6,  6, 6, 6, 6, 6, 6, 6, 6, 6,  6, 6, 6,  5, 6,  5,
+};
+const int kFirstWidthChar = 0x20;
+const int kWidestGlyph = 11;
+// The intro edit is 245 dialog units wide; the font's dialog units are 6 pixels
+// for 4 units across. Less the edit's margins, with room to spare.
+const int kIntroLinePixels = 245 * 6 / 4 - 8;
+
+int GlyphWidth(unsigned char c) {
+  return c >= kFirstWidthChar ? kSansSerif8Widths[c - kFirstWidthChar] : kWidestGlyph;
+}
+
 bool CheckText(const char* what, const std::string& text, std::string& error) {
   if (text.size() > kMaxTextLength) {
     error = std::string(what) + " is " + std::to_string(text.size()) +
@@ -45,13 +67,16 @@ bool EncodeText(const char* what, const std::string& utf8, int codePage, std::st
 
 void AddConfigOptions(CLI::App* command, ConfigOptions& options) {
   const char* group = "Configuration block";
-  auto* intro = command->add_option("--intro", options.intro,
-                                    "intro text shown in the dialog (at most 255 bytes)");
+  auto* intro = command->add_option(
+      "--intro", options.intro,
+      "intro text shown in the dialog, in three lines of about 60 characters; intro "
+      "text, default folder and run command share 249 bytes");
   auto* introFile = command->add_option("--intro-file", options.introFile,
                                         "read the intro text from a file (line breaks become "
                                         "CR LF)");
-  auto* folder = command->add_option("--folder", options.folder,
-                                     "default extraction folder (\"##\" is the temporary folder)");
+  auto* folder =
+      command->add_option("--folder", options.folder,
+                          "default extraction folder (\"##\": the user's temporary folder)");
   auto* tempFolder = command->add_flag("--temp-folder", options.tempFolder,
                                        "extract to the user's temporary folder by default");
   auto* run = command->add_option(
@@ -61,7 +86,7 @@ void AddConfigOptions(CLI::App* command, ConfigOptions& options) {
   auto* noFileList =
       command->add_flag("--no-file-list", options.noFileList, "hide the FileList button");
   auto* hideOverwrite = command->add_flag("--hide-overwrite", options.hideOverwrite,
-                                          "remove the \"Overwrite existing files\" check box");
+                                          "hide the \"Overwrite existing files\" check box");
   auto* overwrite = command->add_flag("--overwrite", options.overwrite,
                                       "existing files are overwritten (the default)");
   auto* skip = command->add_flag("--skip-existing", options.skipExisting,
@@ -87,6 +112,58 @@ void AddConfigOptions(CLI::App* command, ConfigOptions& options) {
   intro->excludes(introFile);
   folder->excludes(tempFolder);
   overwrite->excludes(skip);
+}
+
+int IntroLinesInDialog(const std::string& intro) {
+  int lines = 0;
+  size_t start = 0;
+  while (start <= intro.size()) {
+    size_t end = intro.find("\r\n", start);
+    if (end == std::string::npos) end = intro.size();
+    // One paragraph, wrapped greedily: blanks at a line's end hang past it.
+    int used = 0;
+    ++lines;
+    size_t i = start;
+    while (i < end) {
+      size_t wordEnd = i;
+      while (wordEnd < end && intro[wordEnd] != ' ') ++wordEnd;
+      int word = 0;
+      for (size_t k = i; k < wordEnd; ++k) word += GlyphWidth(intro[k]);
+      if (used > 0 && used + word > kIntroLinePixels) {
+        ++lines;
+        used = 0;
+      }
+      // A word wider than a line is broken where it no longer fits.
+      for (size_t k = i; k < wordEnd; ++k) {
+        int width = GlyphWidth(intro[k]);
+        if (used + width > kIntroLinePixels && used > 0) {
+          ++lines;
+          used = 0;
+        }
+        used += width;
+      }
+      size_t next = wordEnd;
+      while (next < end && intro[next] == ' ') {
+        used += GlyphWidth(' ');
+        ++next;
+      }
+      i = next;
+    }
+    if (end == intro.size()) break;
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string IntroOverflowWarning(const std::string& block) {
+  const size_t kIntroLengthAt = 4;
+  if (block.size() < kBlockHeaderSize) return std::string();
+  size_t length = static_cast<unsigned char>(block[kIntroLengthAt]);
+  int lines = IntroLinesInDialog(block.substr(kBlockHeaderSize, length));
+  if (lines <= kIntroVisibleLines) return std::string();
+  return "the intro text takes about " + std::to_string(lines) +
+         " lines in the dialog, which shows " + std::to_string(kIntroVisibleLines) +
+         "; what follows the third line is not seen";
 }
 
 std::string WithCrLf(const std::string& text) {

@@ -33,6 +33,17 @@ bool MakeConfigBlock(const ConfigOptions& options, std::string& block, std::stri
 bool BuildBlockBytes(uint8_t flags, const std::string& intro, const std::string& folder,
                      const std::string& command, std::string& block, std::string& error);
 
+// The lines the intro text takes in the main dialog: its read-only edit wraps
+// the text at blanks (a longer word where it no longer fits) and shows three
+// lines. Counted with the glyph widths of the dialog's font, 8-point MS Sans
+// Serif, over a line a few pixels narrower than the control, so that a count
+// errs towards too many lines.
+int IntroLinesInDialog(const std::string& intro);
+const int kIntroVisibleLines = 3;
+// The warning to give when the block's intro text takes more lines than the
+// dialog shows; empty when it fits or the block is empty.
+std::string IntroOverflowWarning(const std::string& block);
+
 // Line breaks as the multi-line edit of the main dialog shows them: every LF, CR
 // or CR LF becomes CR LF; line breaks at the very end are dropped.
 std::string WithCrLf(const std::string& text);

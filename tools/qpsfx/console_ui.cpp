@@ -2,23 +2,90 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <iostream>
 #include <string>
 
+#include "archive/cursor.h"
 #include "archive/walk.h"
 #include "platform/messages.h"
 #include "platform/password.h"
 #include "platform/posix/posix_host.h"
 #include "platform/system.h"
+#include "tools/qpsfx/password_input.h"
+#include "tools/qpsfx/voice.h"
 
 ConsoleUi consoleUi;
 
+std::string TranscriptLine(const std::string& words, const std::string& text) {
+  std::string line = words + " \"";
+  for (unsigned char c : text) {
+    if (c == '"') {
+      line += "\\\"";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else if (c == '\n') {
+      line += "\\n";
+    } else if (c < 0x20) {
+      char escaped[8];
+      snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      line += escaped;
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  return line + "\"";
+}
+
+namespace {
+
+const long long kProgressFromBytes = 4LL << 20;
+const double kRedrawSeconds = 0.2;
+const double kMegabyte = 1024.0 * 1024.0;
+
+struct ProgressLine {
+  bool active = false;
+  bool shown = false;
+  long long total = 0;
+  int entries = 0;
+  std::chrono::steady_clock::time_point start;
+  std::chrono::steady_clock::time_point drawn;
+};
+ProgressLine progress;
+
+double SecondsSince(std::chrono::steady_clock::time_point then) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - then).count();
+}
+
+void ClearProgressLine() {
+  if (!progress.shown) return;
+  fputs("\r\033[K", stderr);
+  progress.shown = false;
+}
+
+void DrawProgressLine() {
+  double done = archivePos > 0 ? archivePos : 0;
+  double seconds = SecondsSince(progress.start);
+  fprintf(stderr, "\r\033[K%d entries, %.1f of %.1f MB, %.1f MB/s", progress.entries,
+          done / kMegabyte, progress.total / kMegabyte,
+          seconds > 0 ? done / kMegabyte / seconds : 0.0);
+  progress.shown = true;
+  progress.drawn = std::chrono::steady_clock::now();
+}
+
+const char* IconName(uint32_t icon) {
+  if (icon == kIconError) return "error";
+  if (icon == kIconWarning) return "warning";
+  return "information";
+}
+
 // The text as the console prints it: a path that the message names with '/'
 // separators, and the reason the system gave for the failure behind it.
-static std::string ConsoleText(const char* text, uint32_t icon) {
+std::string ConsoleText(const char* text, uint32_t icon) {
   std::string printed = text;
   static const char* const kPathMessages[] = {"Cannot open file ", "Cannot close file ",
                                               "Error in directory "};
@@ -33,14 +100,36 @@ static std::string ConsoleText(const char* text, uint32_t icon) {
   return printed;
 }
 
-static const char* SeverityName(uint32_t icon) {
-  if (icon == kIconError) return "error";
-  if (icon == kIconWarning) return "warning";
-  return "info";
+void PrintShown(const std::string& text, uint32_t icon) {
+  ClearProgressLine();
+  if (icon == kIconError) {
+    PrintError(text);
+  } else if (icon == kIconWarning) {
+    PrintWarning(text);
+  } else {
+    printf("%s\n", text.c_str());
+  }
+}
+
+}  // namespace
+
+void StartProgress(const std::string& file) {
+  struct stat info;
+  progress = ProgressLine();
+  progress.active = !consoleUi.quiet && !consoleUi.muted && isatty(STDERR_FILENO) &&
+                    stat(file.c_str(), &info) == 0 && info.st_size > kProgressFromBytes;
+  progress.total = progress.active ? info.st_size : 0;
+  progress.start = progress.drawn = std::chrono::steady_clock::now();
+}
+
+void EndProgress() {
+  ClearProgressLine();
+  progress.active = false;
 }
 
 void ShowMessage(const char* text, uint32_t icon) {
   consoleUi.shown.push_back({text, icon});
+  consoleUi.transcript.push_back(TranscriptLine(std::string("message ") + IconName(icon), text));
   std::string printed = ConsoleText(text, icon);
   if (icon == kIconError) {
     ++consoleUi.errors;
@@ -50,41 +139,30 @@ void ShowMessage(const char* text, uint32_t icon) {
     return;
   }
   if (consoleUi.muted) return;
-  fprintf(stderr, "%s: %s\n", SeverityName(icon), printed.c_str());
+  PrintShown(printed, icon);
 }
 
-// The walk pumps once for every entry whose data it decodes.
-void PumpOneMessage() { consoleUi.decodedItems.push_back(lastListIndex); }
+// The walk pumps once for every entry whose data it decodes: the progress
+// line's heartbeat.
+void PumpOneMessage() {
+  consoleUi.decodedItems.push_back(lastListIndex);
+  if (!progress.active) return;
+  ++progress.entries;
+  if (SecondsSince(progress.drawn) >= kRedrawSeconds) DrawProgressLine();
+}
 
 void PrintShownSince(size_t first) {
   for (size_t i = first; i < consoleUi.shown.size(); ++i) {
-    const ShownMessage& message = consoleUi.shown[i];
-    fprintf(stderr, "%s: %s\n", SeverityName(message.icon), message.text.c_str());
+    PrintShown(consoleUi.shown[i].text, consoleUi.shown[i].icon);
   }
-}
-
-static std::string ReadPasswordFromTerminal() {
-  if (!isatty(STDIN_FILENO)) return std::string();
-  fputs("Enter password: ", stderr);
-  fflush(stderr);
-  termios saved;
-  bool restore = tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (restore) {
-    termios silent = saved;
-    silent.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
-  }
-  std::string line;
-  std::getline(std::cin, line);
-  if (restore) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-  fputs("\n", stderr);
-  return line;
 }
 
 void PromptForPassword() {
-  ++consoleUi.passwordPrompts;
-  std::string answer =
-      consoleUi.hasPresetPassword ? consoleUi.presetPassword : ReadPasswordFromTerminal();
+  const std::vector<std::string>& preset = consoleUi.presetPasswords;
+  size_t turn = static_cast<size_t>(consoleUi.passwordPrompts++);
+  consoleUi.transcript.push_back("password");
+  std::string answer = preset.empty() ? ReadPasswordFromTerminal("Enter password: ")
+                                      : preset[turn < preset.size() ? turn : preset.size() - 1];
   // The prompt's edit holds at most 79 characters.
   if (answer.size() > 79) answer.resize(79);
   answer.copy(passwordText, answer.size());

@@ -13,16 +13,20 @@ struct ShownMessage {
 };
 
 struct ConsoleUi {
-  // Answers to the password prompt: when set, every prompt is answered with it
-  // (the stub's prompt loop then decides); otherwise the terminal is asked.
-  bool hasPresetPassword = false;
-  std::string presetPassword;
+  // Answers to the password prompt, in order, the last one again once they are
+  // used up (the stub's prompt loop then decides); none: the terminal is asked.
+  std::vector<std::string> presetPasswords;
   // Messages of information severity are not printed when quiet; none are
   // printed when muted. All are recorded in shown either way.
   bool quiet = false;
   bool muted = false;
+  // -v: the commands print a line for every entry they handle.
+  bool verbose = false;
   std::vector<ShownMessage> shown;
   int passwordPrompts = 0;
+  // What a user of the stub would have seen, in order: "message ICON \"TEXT\"" and
+  // "password" lines (see TranscriptLine).
+  std::vector<std::string> transcript;
   // The last command StartProgram was asked to start.
   bool launchRequested = false;
   std::string launchProgram;
@@ -35,5 +39,15 @@ struct ConsoleUi {
 };
 extern ConsoleUi consoleUi;
 
+// One transcript line: the words, then the text in double quotes with quotes and
+// control characters escaped (\", \r, \n, \xHH); backslashes stay as they are.
+std::string TranscriptLine(const std::string& words, const std::string& text);
+
 // Prints the messages recorded from shown[first] on, as ShowMessage prints them.
 void PrintShownSince(size_t first);
+
+// A progress line on stderr while a walk extracts or tests the SFX file: entries
+// and bytes of the archive done, and the rate. Shown only on a terminal, for a
+// file of more than a few MB, and not with -q.
+void StartProgress(const std::string& file);
+void EndProgress();

@@ -1,33 +1,91 @@
 // qpsfx: makes, lists, tests and extracts Quillpack SFX files on Linux, reading
 // them with the very same core as the stub.
 #include <signal.h>
+#include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
-#include <vector>
+#include <string>
 
 #include "platform/posix/posix_host.h"
 #include "tools/qpsfx/commands.h"
+#include "tools/qpsfx/help_format.h"
+#include "tools/qpsfx/voice.h"
 
-static std::vector<AddCommand>& Commands() {
-  static std::vector<AddCommand> commands;
-  return commands;
+namespace {
+
+const char kVersion[] = "qpsfx 2.0 (Quillpack SFX 2.0)";
+
+// The commands, in the order the help lists them.
+struct Command {
+  const char* name;
+  void (*add)(CLI::App& app);
+};
+const Command kCommands[] = {
+    {"create", AddCreate}, {"wrap", AddWrap}, {"info", AddInfo},
+    {"list", AddList},     {"test", AddTest}, {"extract", AddExtract},
+};
+
+int exitCode = kExitOk;
+
+bool IsCommand(const std::string& word) {
+  for (const Command& command : kCommands) {
+    if (word == command.name) return true;
+  }
+  return word == "help";
 }
 
-CommandRegistration::CommandRegistration(AddCommand add) { Commands().push_back(add); }
+// qpsfx help [COMMAND]: the page of the command, or the program's.
+void AddHelp(CLI::App& app) {
+  auto topic = std::make_shared<std::string>();
+  CLI::App* help = app.add_subcommand("help", "Show the help of qpsfx or of one command.");
+  help->add_option("COMMAND", *topic, "the command");
+  help->callback([&app, topic] {
+    const CLI::FormatterBase& format = *app.get_formatter();
+    if (topic->empty()) {
+      fputs(format.make_help(&app, "qpsfx", CLI::AppFormatMode::Normal).c_str(), stdout);
+      return;
+    }
+    if (IsCommand(*topic)) {
+      fputs(
+          format
+              .make_help(app.get_subcommand(*topic), "qpsfx " + *topic, CLI::AppFormatMode::Normal)
+              .c_str(),
+          stdout);
+      return;
+    }
+    PrintError("unknown command '" + *topic + "'; see 'qpsfx --help'");
+    SetExitCode(kExitBadInput);
+  });
+}
 
-static int exitCode = kExitOk;
-
-void SetExitCode(int code) { exitCode = code; }
+// A parse error in qpsfx's voice, with the help page to turn to.
+int ReportParseError(const CLI::App& app, const CLI::ParseError& error) {
+  std::string where = "qpsfx";
+  for (const CLI::App* sub : app.get_subcommands()) where += " " + sub->get_name();
+  std::string text = error.what();
+  // "The following argument(s) was/were not expected: --frob x"
+  size_t extras = text.find("not expected: ");
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) && extras != std::string::npos) {
+    std::string first = text.substr(extras + strlen("not expected: "));
+    first = first.substr(0, first.find(' '));
+    text = (first[0] == '-' ? "unknown option '" : "unexpected argument '") + first + "'";
+  }
+  if (text == "A subcommand is required") text = "a command is required";
+  if (!text.empty()) text[0] = static_cast<char>(tolower(static_cast<unsigned char>(text[0])));
+  PrintError(text + "; see '" + where + " --help'");
+  return kExitBadInput;
+}
 
 // An interrupted command leaves no temporary file behind and ends as a shell
 // reports a death by that signal.
-static void RemoveDebrisAndExit(int signal) {
+void RemoveDebrisAndExit(int signal) {
   RemoveTemporaryFileInFlight();
   const int kSignalExitBase = 128;
   _exit(kSignalExitBase + signal);
 }
 
-static void RemoveDebrisOnInterruption() {
+void RemoveDebrisOnInterruption() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction action = {};
     struct sigaction previous;
@@ -39,19 +97,39 @@ static void RemoveDebrisOnInterruption() {
   }
 }
 
+}  // namespace
+
+void SetExitCode(int code) { exitCode = code; }
+
 int main(int argc, char** argv) {
   RemoveDebrisOnInterruption();
   CLI::App app{
-      "qpsfx - makes and reads Quillpack SFX files: self-extracting ZIP archives for 32-bit "
-      "Windows.\nThe reading commands use the stub's own archive, inflate and integrity code."};
+      "qpsfx makes and reads Quillpack SFX files: self-extracting ZIP archives for 32-bit "
+      "Windows. The reading commands use the stub's own archive, inflate and integrity code, "
+      "so their verdict on a file is the stub's."};
+  app.name("qpsfx");
+  app.formatter(std::make_shared<WrappedHelp>());
   app.require_subcommand(1);
-  app.set_version_flag("--version", "qpsfx 1.0");
-  for (AddCommand add : Commands()) add(app);
+  app.set_version_flag("-V,--version", kVersion);
+  app.footer("Run 'qpsfx help COMMAND' or 'qpsfx COMMAND --help' for the options of a command.");
+  for (const Command& command : kCommands) command.add(app);
+  AddHelp(app);
+  for (CLI::App* command : app.get_subcommands({})) command->group("Commands");
+
+  if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1])) {
+    PrintError(std::string("unknown command '") + argv[1] + "'; see 'qpsfx --help'");
+    return kExitBadInput;
+  }
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    int code = app.exit(e);
-    return code == 0 ? kExitOk : kExitBadInput;
+    return ReportParseError(app, e);
   }
   return exitCode;
 }

@@ -20,7 +20,7 @@ const uint32_t kMaxEntries = 0xFFFF;  // more needs Zip64, which the stub does n
 SfxWriter::~SfxWriter() { Abort(); }
 
 bool SfxWriter::Open(const std::string& path, const std::string& block, std::string& error,
-                     bool requireAdministrator) {
+                     bool requireAdministrator, const std::string& shownPath) {
   if (kStubImageSize != kStubImageBytes) {
     error = "the embedded stub is " + std::to_string(kStubImageSize) + " bytes, not 31744";
     return false;
@@ -31,11 +31,21 @@ bool SfxWriter::Open(const std::string& path, const std::string& block, std::str
     return false;
   }
   path_ = path;
+  shownPath_ = shownPath.empty() ? path : shownPath;
   tempPath_ = path + ".qpsfx-" + std::to_string(getpid()) + ".tmp";
   file_ = fopen(tempPath_.c_str(), "wb");
   if (file_ != nullptr) SetTemporaryFileInFlight(tempPath_.c_str());
   if (file_ == nullptr) {
-    error = "cannot create " + tempPath_ + ": " + strerror(errno);
+    // The temporary file is ours, not the user's: name the path they gave.
+    int reason = errno;
+    std::string folder =
+        path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
+    struct stat info;
+    if (reason == ENOENT && stat(folder.c_str(), &info) != 0) {
+      error = "cannot write " + shownPath_ + ": its folder does not exist";
+    } else {
+      error = "cannot write " + shownPath_ + " (" + strerror(reason) + ")";
+    }
     return false;
   }
   setvbuf(file_, nullptr, _IOFBF, 1 << 20);
@@ -54,7 +64,7 @@ bool SfxWriter::Write(const void* data, size_t size, std::string& error) {
     return false;
   }
   if (size > 0 && fwrite(data, 1, size, file_) != size) {
-    error = "cannot write " + tempPath_ + ": " + strerror(errno);
+    error = "cannot write " + shownPath_ + " (" + strerror(errno) + ")";
     return false;
   }
   offset_ += size;
@@ -75,7 +85,7 @@ bool SfxWriter::Finish(const std::string& comment, std::string& error) {
   FILE* file = file_;
   file_ = nullptr;
   if (fflush(file) != 0 || fsync(fileno(file)) != 0) {
-    error = "cannot write " + tempPath_ + ": " + strerror(errno);
+    error = "cannot write " + shownPath_ + " (" + strerror(errno) + ")";
     fclose(file);
     unlink(tempPath_.c_str());
     SetTemporaryFileInFlight(nullptr);
@@ -85,7 +95,7 @@ bool SfxWriter::Finish(const std::string& comment, std::string& error) {
   umask(mask);
   fchmod(fileno(file), 0777 & ~mask);
   if (fclose(file) != 0 || rename(tempPath_.c_str(), path_.c_str()) != 0) {
-    error = "cannot write " + path_ + ": " + strerror(errno);
+    error = "cannot write " + shownPath_ + " (" + strerror(errno) + ")";
     unlink(tempPath_.c_str());
     SetTemporaryFileInFlight(nullptr);
     return false;

@@ -17,8 +17,9 @@ class SfxWriter {
   SfxWriter& operator=(const SfxWriter&) = delete;
 
   // With requireAdministrator the stub's manifest asks for administrator rights.
+  // Messages name shownPath when given (the path as the user wrote it), else path.
   bool Open(const std::string& path, const std::string& block, std::string& error,
-            bool requireAdministrator = false);
+            bool requireAdministrator = false, const std::string& shownPath = std::string());
   // The file offset of the next byte written.
   uint64_t Offset() const { return offset_; }
   // False when the bytes would take the file past 2 GiB or cannot be written.
@@ -39,6 +40,7 @@ class SfxWriter {
  private:
   FILE* file_ = nullptr;
   std::string path_;
+  std::string shownPath_;
   std::string tempPath_;
   uint64_t offset_ = 0;
   std::string central_;

@@ -1,12 +1,34 @@
 #include "tools/qpsfx/walk_session.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 
+#include "archive/cursor.h"
+#include "archive/entry_name_encoding.h"
 #include "archive/walk.h"
+#include "platform/entry_list.h"
+#include "platform/files.h"
+#include "startup/config_block.h"
 #include "startup/startup.h"
 #include "tools/qpsfx/console_ui.h"
+#include "tools/qpsfx/password_input.h"
+#include "tools/qpsfx/text_encoding.h"
+#include "tools/qpsfx/stub_check.h"
+#include "tools/qpsfx/voice.h"
+
+namespace {
+
+// The longest name the stub's walk reads.
+const int32_t kNameBytesRead = 258;
+
+}  // namespace
 
 bool OpenSfxFile(const std::string& file) {
+  if (access(file.c_str(), R_OK) == 0 && !StartsWithStub(file)) {
+    PrintError(file + " is not an SFX file (no stub at its start)");
+    return false;
+  }
   SetProgramPath(file);
   if (StartUp()) return true;
   ShutDown();
@@ -17,6 +39,42 @@ void CloseSfxFile() { ShutDown(); }
 
 void ListEntries(DialogLists& dialog) { WalkArchive(&dialog, 301, true); }
 
+std::vector<HeaderRecord> ReadHeaderRecords() {
+  std::vector<HeaderRecord> records;
+  SetLocalHeaderSignature();
+  SeekArchive(archiveBase, 0);
+  while (ReadLocalHeader()) {
+    HeaderRecord record;
+    record.position = archivePos;
+    record.flags = localHeader.flags;
+    record.method = localHeader.method;
+    record.compressedSize = localHeader.compressedSize;
+    record.size = localHeader.uncompressedSize;
+    record.crc32 = localHeader.crc32;
+    std::vector<char> name(localHeader.nameLength);
+    int32_t got = ReadFromFile(archiveHandle, name.data(), localHeader.nameLength);
+    record.name.assign(name.data(), got > 0 ? static_cast<size_t>(got) : 0);
+    std::vector<char> extra(localHeader.extraLength);
+    got = ReadFromFile(archiveHandle, extra.data(), localHeader.extraLength);
+    record.extra.assign(extra.data(), got > 0 ? static_cast<size_t>(got) : 0);
+    records.push_back(record);
+    SeekArchive(NextHeaderPosition(record.position), 0);
+  }
+  return records;
+}
+
+std::string NameAsListed(const HeaderRecord& header) {
+  char ansi[kNameBytesRead + 1];
+  NameConversion conversion = ConvertEntryName(
+      header.flags, reinterpret_cast<const uint8_t*>(header.name.data()),
+      static_cast<int32_t>(header.name.size()),
+      reinterpret_cast<const uint8_t*>(header.extra.data()),
+      static_cast<int32_t>(header.extra.size()), ansi, kNameBytesRead);
+  if (conversion == kNameConverted) return ansi;
+  std::string raw = header.name.substr(0, header.name.find('\0'));
+  return raw.substr(0, kNameBytesRead);
+}
+
 std::vector<std::string> SelectedNames(const DialogLists& dialog) {
   std::vector<std::string> names;
   for (size_t i = 0; i < dialog.list301.names.size(); ++i) {
@@ -25,14 +83,60 @@ std::vector<std::string> SelectedNames(const DialogLists& dialog) {
   return names;
 }
 
-void AddPasswordOption(CLI::App* command) {
+void AddPasswordOptions(CLI::App* command) {
+  CLI::Option* given =
+      command
+          ->add_option_function<std::vector<std::string>>(
+              "--password",
+              [](const std::vector<std::string>& values) { consoleUi.presetPasswords = values; },
+              "answer the password prompts with PW (default: ask on the terminal); given more "
+              "than once, the prompts are answered in that order, the last one again once used "
+              "up")
+          ->type_name("PW")
+          ->allow_extra_args(false)
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   command
       ->add_option_function<std::string>(
-          "--password",
-          [](const std::string& value) {
-            consoleUi.hasPresetPassword = true;
-            consoleUi.presetPassword = value;
+          "--password-file",
+          [](const std::string& path) {
+            std::string password;
+            std::string error;
+            if (!ReadPasswordFile(path, password, error)) {
+              throw CLI::ValidationError("--password-file", error);
+            }
+            consoleUi.presetPasswords = {password};
           },
-          "answer every password prompt with PW (default: ask on the terminal)")
-      ->type_name("PW");
+          "the password is the first line of FILE")
+      ->type_name("FILE")
+      ->excludes(given);
+}
+
+void AddVerbosityOptions(CLI::App* command) {
+  command->add_flag_callback(
+      "-q,--quiet", [] { consoleUi.quiet = true; }, "errors and warnings only");
+  command->add_flag_callback(
+      "-v,--verbose", [] { consoleUi.verbose = true; }, "a line for every entry");
+}
+
+void AddSelectionOptions(CLI::App* command, EntrySelection& selection) {
+  command->add_option("PATTERN", selection.patterns,
+                      "entries to work on (default: all): names, '*' and '?' wildcards, or a "
+                      "folder for everything below it; letter case aside, as the stub finds "
+                      "names");
+  command->add_option("-x,--exclude", selection.excludes, "leave out the entries PATTERN names")
+      ->type_name("PATTERN");
+}
+
+bool SelectEntries(DialogLists& dialog, const EntrySelection& selection) {
+  std::vector<std::string> unmatched;
+  // Names as stored (ANSI bytes) and as list shows them (UTF-8).
+  std::vector<std::string> shown;
+  for (const std::string& name : dialog.list301.names) {
+    shown.push_back(FromCodePage(name, kDefaultCodePage));
+  }
+  std::vector<size_t> chosen = SelectNames(dialog.list301.names, shown, selection, unmatched);
+  EntryList list = GetEntryList(&dialog, 301);
+  for (size_t index : chosen) ListSetSel(list, true, static_cast<int32_t>(index));
+  for (const std::string& pattern : unmatched) PrintError("no entry matches " + pattern);
+  return unmatched.empty();
 }

@@ -42,6 +42,11 @@ const std::string& MarkerProgram() {
   return program;
 }
 
+const std::string& PlantedLibrary() {
+  static const std::string library = ReadBytes(QP_E2E_PLANTED);
+  return library;
+}
+
 ZipEntrySpec Entry(const std::string& name, const std::string& data, uint16_t method) {
   ZipEntrySpec entry;
   entry.name = name;
@@ -97,10 +102,14 @@ Outcome RunScenario(const Scenario& scenario) {
                        ReplaceAll(scenario.steps, "{work}", work);
   WriteBytes(outcome.Path("script.txt"), script);
 
-  std::string command = "eval \"$('" QP_E2E_DIR "/wine_env.sh' env '" QP_WINE_STATE
-                        "')\" && "
-                        "timeout 120 wine '" QP_E2E_DRIVER "' '" +
-                        work + "\\script.txt' '" + work + "\\transcript.txt' </dev/null >'" +
+  // Wine takes its library load order from its own environment at start.
+  std::string overrides =
+      scenario.dllOverrides.empty()
+          ? std::string()
+          : "export WINEDLLOVERRIDES=\"$WINEDLLOVERRIDES;" + scenario.dllOverrides + "\" && ";
+  std::string command = "eval \"$('" QP_E2E_DIR "/wine_env.sh' env '" QP_WINE_STATE "')\" && " +
+                        overrides + "timeout 120 wine '" QP_E2E_DRIVER "' '" + work +
+                        "\\script.txt' '" + work + "\\transcript.txt' </dev/null >'" +
                         outcome.Path("wine.log") + "' 2>&1";
   RunCommand("bash -c " + std::string("'") + ReplaceAll(command, "'", "'\\''") + "'");
   if (outcome.Has("transcript.txt")) {

@@ -30,10 +30,17 @@ std::string MakeSfx(const std::string& block, const std::vector<ZipEntrySpec>& e
 // with its arguments one a line.
 const std::string& MarkerProgram();
 
+// A library planted beside an SFX file: under any name it is loaded by, it writes
+// "<its file name>.loaded" beside itself as it loads.
+const std::string& PlantedLibrary();
+
 struct Scenario {
   std::string sfx;                           // the bytes of test.exe
   std::map<std::string, std::string> files;  // files to put below the folder first
   std::string steps;                         // driver steps, "program" and "cwd" are given
+  // Added to Wine's WINEDLLOVERRIDES for the whole run ("uxtheme=n,b"): Wine takes
+  // it from its own start, not from an "env" step.
+  std::string dllOverrides;
 };
 
 struct Outcome {

@@ -32,10 +32,23 @@
 //   exit [cancel]       wait for the process to end; records its exit code and how many
 //                       processes it started; with cancel, a main dialog that shows is
 //                       closed with Cancel
+//   reply TEXT          the next answer to a password prompt of "extract" (TEXT may be
+//                       empty); the last one is given again once they are used up
+//   extract             the whole Extract of the main dialog, without knowing the archive:
+//                       records every message box (and OKs it) and every password prompt
+//                       (answered by the replies) from the start on; presses Extract; once
+//                       the walk is over, records the entries still selected; ends the
+//                       program and records "run" if it started one. See Extract().
 // A dialog that appears while the script waits for another is recorded as
 // "unexpected" (a message box is then dismissed) and the wait goes on.
+//
+//   qpdrive.exe --batch LIST
+//
+// Runs many scripts in one Wine session: LIST holds one "SCRIPT<TAB>TRANSCRIPT" a line.
+// A failing script is recorded in its transcript; the next one runs all the same.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,6 +177,10 @@ class Driver {
       WaitGone(KindArg(rest));
     } else if (step == "exit") {
       WaitExit(rest == "cancel");
+    } else if (step == "reply") {
+      replies_.push_back(rest);
+    } else if (step == "extract") {
+      Extract();
     } else {
       throw Failure{"unknown step: " + step};
     }
@@ -408,7 +425,122 @@ class Driver {
            std::to_string(accounting.TotalProcesses ? accounting.TotalProcesses - 1 : 0));
   }
 
+  bool Ended() const { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
+
+  // A file-list dialog exists, shown or still in its WM_INITDIALOG.
+  HWND FileListDialog() const {
+    for (HWND dialog : AllDialogs(processId_)) {
+      if (KindOf(dialog) == DialogKind::kFileList) return dialog;
+    }
+    return nullptr;
+  }
+
+  std::string NextReply() {
+    if (replies_.empty()) return std::string();
+    std::string reply = replies_[std::min(replyIndex_, replies_.size() - 1)];
+    ++replyIndex_;
+    return reply;
+  }
+
+  // One look at the dialogs not seen before: message boxes are recorded (unless
+  // quiet) and OKed, password prompts recorded and answered; returns the first
+  // main or file-list dialog.
+  HWND Observe(bool quiet) {
+    for (HWND dialog : VisibleDialogs(processId_)) {
+      if (seen_.count(dialog)) continue;
+      seen_.insert(dialog);
+      DialogKind kind = KindOf(dialog);
+      current_[kind] = dialog;
+      if (kind == DialogKind::kMessage) {
+        if (!quiet) Record(DescribeMessage(dialog));
+        Dismiss(dialog);
+      } else if (kind == DialogKind::kPassword) {
+        Record("password");
+        SetTextOf(GetDlgItem(dialog, 101), NextReply());
+        PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+      } else if (kind == DialogKind::kMain || kind == DialogKind::kFileList) {
+        return dialog;
+      } else if (!quiet) {
+        Record("unexpected " + Describe(dialog, kind));
+      }
+    }
+    return nullptr;
+  }
+
+  // Waits until the main edit has handled a message posted now, or the program ended.
+  void SyncWith(HWND edit) {
+    LRESULT limit = 0x7000 + (++syncCount_ % 0x100);
+    PostMessageA(edit, EM_SETLIMITTEXT, limit, 0);
+    DWORD since = GetTickCount();
+    while (!Ended() && IsWindow(edit) && Ask(edit, EM_GETLIMITTEXT, 0, 0) != limit) {
+      if (Expired(since)) throw Failure{"extract: the stub does not answer"};
+      Observe(FileListDialog() != nullptr);
+      Sleep(5);
+    }
+  }
+
+  // Extract pressed, with nothing known of the archive. The walk's end cannot be seen
+  // from outside, so a FileList command is posted again and again: the main dialog
+  // refuses commands while a walk runs, so the file list opens only once the walk is
+  // over; the message boxes of the file list's own listing are not recorded. A
+  // complete extraction ends the program instead.
+  void Extract() {
+    if (!process_) Start();
+    DWORD since = GetTickCount();
+    HWND main = nullptr;
+    while (!(main = Observe(false))) {
+      if (Ended()) return Finish();
+      if (Expired(since)) throw Failure{"extract: no main dialog appeared"};
+      Sleep(10);
+    }
+    HWND edit = GetDlgItem(main, 101);
+    PostMessageA(GetDlgItem(main, IDOK), BM_CLICK, 0, 0);
+    since = GetTickCount();
+    for (;;) {
+      HWND shown = Observe(FileListDialog() != nullptr);
+      if (shown && KindOf(shown) == DialogKind::kFileList) break;
+      if (Ended()) return Finish();
+      if (FileListDialog()) break;
+      if (Expired(since)) throw Failure{"extract: the walk does not end"};
+      PostMessageA(main, WM_COMMAND, MAKEWPARAM(3, 0), 0);
+      SyncWith(edit);
+    }
+    RecordSelected(GetDlgItem(main, 301));
+    // Closes the file list (its listing may still run and refuse) and then the main dialog.
+    since = GetTickCount();
+    while (!Ended()) {
+      Observe(true);
+      HWND fileList = FileListDialog();
+      PostMessageA(fileList ? fileList : main, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+      if (Expired(since)) throw Failure{"extract: the program does not end"};
+      Sleep(20);
+    }
+    Finish();
+  }
+
+  void RecordSelected(HWND list) {
+    int count = static_cast<int>(Ask(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      if (Ask(list, LB_GETSEL, i, 0) > 0) Record("selected " + Quote(ItemText(list, i)));
+    }
+  }
+
+  // The program has ended: waits for what it started, records "run" if anything.
+  void Finish() {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+    DWORD since = GetTickCount();
+    for (;;) {
+      QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting,
+                                sizeof accounting, nullptr);
+      if (accounting.ActiveProcesses == 0 || Expired(since)) break;
+      Sleep(20);
+    }
+    if (accounting.TotalProcesses > 1) Record("run");
+  }
+
   std::string transcriptPath_;
+  std::vector<std::string> replies_;
+  size_t replyIndex_ = 0;
   std::string program_;
   std::string cwd_;
   std::string args_;
@@ -427,20 +559,15 @@ class Driver {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: qpdrive SCRIPT TRANSCRIPT\n");
-    return 2;
-  }
-  std::ifstream script(argv[1], std::ios::binary);
+namespace {
+
+int RunScript(const char* scriptPath, const char* transcriptPath) {
+  std::ifstream script(scriptPath, std::ios::binary);
   if (!script) {
-    std::fprintf(stderr, "qpdrive: cannot read %s\n", argv[1]);
+    std::fprintf(stderr, "qpdrive: cannot read %s\n", scriptPath);
     return 2;
   }
-  // The first window of a Wine session starts the desktop process; have it started
-  // here, outside the job of the program under test, where it would be counted.
-  GetDesktopWindow();
-  Driver driver(argv[2]);
+  Driver driver(transcriptPath);
   std::string line;
   int number = 0;
   try {
@@ -455,4 +582,35 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+int RunBatch(const char* listPath) {
+  std::ifstream list(listPath, std::ios::binary);
+  if (!list) {
+    std::fprintf(stderr, "qpdrive: cannot read %s\n", listPath);
+    return 2;
+  }
+  int failed = 0;
+  std::string line;
+  while (std::getline(list, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    if (RunScript(line.substr(0, tab).c_str(), line.substr(tab + 1).c_str()) != 0) ++failed;
+  }
+  return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool batch = argc == 3 && std::strcmp(argv[1], "--batch") == 0;
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: qpdrive SCRIPT TRANSCRIPT | qpdrive --batch LIST\n");
+    return 2;
+  }
+  // The first window of a Wine session starts the desktop process; have it started
+  // here, outside the job of the program under test, where it would be counted.
+  GetDesktopWindow();
+  return batch ? RunBatch(argv[2]) : RunScript(argv[1], argv[2]);
 }

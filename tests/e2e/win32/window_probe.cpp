@@ -28,13 +28,15 @@ std::string ClassOf(HWND window) {
 struct ProcessWindows {
   DWORD processId;
   std::vector<HWND> found;
+  bool hiddenToo = false;
 };
 
 BOOL CALLBACK CollectDialog(HWND window, LPARAM context) {
   auto* windows = reinterpret_cast<ProcessWindows*>(context);
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
-  if (owner == windows->processId && IsWindowVisible(window) && ClassOf(window) == "#32770") {
+  if (owner == windows->processId && (windows->hiddenToo || IsWindowVisible(window)) &&
+      ClassOf(window) == "#32770") {
     windows->found.push_back(window);
   }
   return TRUE;
@@ -150,6 +152,12 @@ bool ParseKind(const std::string& name, DialogKind* kind) {
 
 std::vector<HWND> VisibleDialogs(DWORD processId) {
   ProcessWindows windows{processId, {}};
+  EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&windows));
+  return windows.found;
+}
+
+std::vector<HWND> AllDialogs(DWORD processId) {
+  ProcessWindows windows{processId, {}, true};
   EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&windows));
   return windows.found;
 }

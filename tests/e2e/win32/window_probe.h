@@ -16,6 +16,9 @@ bool ParseKind(const std::string& name, DialogKind* kind);
 
 // The visible top-level dialogs (#32770) of the process, in z order.
 std::vector<HWND> VisibleDialogs(DWORD processId);
+// Every top-level dialog (#32770) of the process, hidden ones too (a dialog whose
+// WM_INITDIALOG is still running is not visible yet).
+std::vector<HWND> AllDialogs(DWORD processId);
 // Tells a dialog's kind by its caption and the controls it holds.
 DialogKind KindOf(HWND dialog);
 

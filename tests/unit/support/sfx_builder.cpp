@@ -171,10 +171,18 @@ std::string BuildConfigBlock(uint8_t flags, const std::string& intro, const std:
   return block;
 }
 
+// The built stub's padded image where this build made one, else zeros of its size.
+static const std::string& DefaultStubPlace() {
+  static const std::string place = [] {
+    std::string stub = std::string(QP_BINARY_DIR) + "/stub/quillpack-sfx.exe";
+    return FileExists(stub) ? ReadBytes(stub) : std::string(0x7C00, '\0');
+  }();
+  return place;
+}
+
 std::string BuildSfx(const std::string& block, const std::string& archive,
                      const std::string& image) {
-  std::string sfx = image.empty() ? std::string(0x7C00, '\0') : image;
-  return sfx + block + archive;
+  return (image.empty() ? DefaultStubPlace() : image) + block + archive;
 }
 
 std::string RandomBytes(size_t size, uint32_t seed) {

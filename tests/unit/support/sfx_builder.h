@@ -39,7 +39,9 @@ ZipLayout BuildZip(const std::vector<ZipEntrySpec>& entries, bool centralDirecto
 std::string BuildConfigBlock(uint8_t flags, const std::string& intro, const std::string& folder,
                              const std::string& command);
 
-// The stub's place (0x7C00 bytes; zeros unless image is given), then block and archive.
+// The stub's place (0x7C00 bytes: image when given, else the built stub where the
+// build has one, as qpsfx refuses a file without it; zeros otherwise), then block
+// and archive.
 std::string BuildSfx(const std::string& block, const std::string& archive,
                      const std::string& image = std::string());
 

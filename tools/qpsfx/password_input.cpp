@@ -1,0 +1,58 @@
+#include "tools/qpsfx/password_input.h"
+
+#include <stdio.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+
+std::string ReadPasswordFromTerminal(const char* prompt) {
+  if (!isatty(STDIN_FILENO)) return std::string();
+  fputs(prompt, stderr);
+  fflush(stderr);
+  termios saved;
+  bool restore = tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (restore) {
+    termios silent = saved;
+    silent.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+  }
+  std::string line;
+  std::getline(std::cin, line);
+  if (restore) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  fputs("\n", stderr);
+  return line;
+}
+
+bool ReadPasswordFile(const std::string& path, std::string& password, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read the password file " + path;
+    return false;
+  }
+  std::getline(in, password);
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  if (password.empty()) {
+    error = "the password file " + path + " holds no password on its first line";
+    return false;
+  }
+  return true;
+}
+
+bool AskNewPassword(std::string& password, std::string& error) {
+  if (!isatty(STDIN_FILENO)) {
+    error = "-e asks for the password on a terminal; use --password-file FILE without one";
+    return false;
+  }
+  password = ReadPasswordFromTerminal("Enter password: ");
+  if (password.empty()) {
+    error = "the password must not be empty";
+    return false;
+  }
+  if (ReadPasswordFromTerminal("Verify password: ") != password) {
+    error = "the two passwords differ";
+    return false;
+  }
+  return true;
+}
