@@ -28,7 +28,6 @@ bool walkInProgress;
 
 namespace {
 
-const int32_t kNameBufferSize = 258;
 const int32_t kMaxExtraLength = 0xFFFF;
 const int32_t kPasswordPrompts = 3;
 

@@ -18,13 +18,6 @@
 #include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/voice.h"
 
-namespace {
-
-// The longest name the stub's walk reads.
-const int32_t kNameBytesRead = 258;
-
-}  // namespace
-
 bool OpenSfxFile(const std::string& file) {
   if (access(file.c_str(), R_OK) == 0 && !StartsWithStub(file)) {
     PrintError(file + " is not an SFX file (no stub at its start)");
@@ -64,16 +57,18 @@ std::vector<HeaderRecord> ReadHeaderRecords() {
   return records;
 }
 
+NameConversion ConvertHeaderName(const HeaderRecord& header, char (&ansi)[kNameBufferSize + 1]) {
+  return ConvertEntryName(header.flags, reinterpret_cast<const uint8_t*>(header.name.data()),
+                          static_cast<int32_t>(header.name.size()),
+                          reinterpret_cast<const uint8_t*>(header.extra.data()),
+                          static_cast<int32_t>(header.extra.size()), ansi, kNameBufferSize);
+}
+
 std::string NameAsListed(const HeaderRecord& header) {
-  char ansi[kNameBytesRead + 1];
-  NameConversion conversion = ConvertEntryName(
-      header.flags, reinterpret_cast<const uint8_t*>(header.name.data()),
-      static_cast<int32_t>(header.name.size()),
-      reinterpret_cast<const uint8_t*>(header.extra.data()),
-      static_cast<int32_t>(header.extra.size()), ansi, kNameBytesRead);
-  if (conversion == kNameConverted) return ansi;
+  char ansi[kNameBufferSize + 1];
+  if (ConvertHeaderName(header, ansi) == kNameConverted) return ansi;
   std::string raw = header.name.substr(0, header.name.find('\0'));
-  return raw.substr(0, kNameBytesRead);
+  return raw.substr(0, kNameBufferSize);
 }
 
 std::vector<std::string> SelectedNames(const DialogLists& dialog) {

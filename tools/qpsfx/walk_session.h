@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/entry_name_encoding.h"
+#include "archive/walk.h"
 #include "platform/posix/posix_host.h"
 #include "tools/qpsfx/entry_patterns.h"
 
@@ -44,6 +46,8 @@ struct HeaderRecord {
 };
 // Every local header of the open SFX file, in the archive's order.
 std::vector<HeaderRecord> ReadHeaderRecords();
+// The header's name converted as the walk converts it, into ansi.
+NameConversion ConvertHeaderName(const HeaderRecord& header, char (&ansi)[kNameBufferSize + 1]);
 // The name as the stub's list holds it: a UTF-8 name in the ANSI code page where
 // it has a form there, else the bytes as stored up to a zero byte.
 std::string NameAsListed(const HeaderRecord& header);
