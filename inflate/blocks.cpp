@@ -23,8 +23,9 @@ static QP_DECODER_STEP uint32_t TakeBits(uint32_t n, uint32_t& b, uint32_t& k) {
 // The window is full (w == kWindowSize): writes it and starts it over. False,
 // with nothing written, when the bits taken so far run past the end of the data.
 // Each code yields output, so this check bounds a block that runs on into the one
-// bits behind the end of the data.
-static bool FlushFullWindow(uint32_t& w, uint32_t k) {
+// bits behind the end of the data. Inlined, so that w stays where the decoding
+// loop keeps it.
+static QP_DECODER_STEP bool FlushFullWindow(uint32_t& w, uint32_t k) {
   if (ConsumedPastEnd(k)) return false;
   FlushWindow(kWindowSize);
   w = 0;
