@@ -49,6 +49,25 @@ struct WalkTexts {
   char temporaryPath[kTemporaryPathCapacity];
 };
 
+// The list walk gives every item the position of its entry's local header, plus
+// one, as item data. An extract walk reads them back once into a hash table, so
+// that each entry finds its own item in constant time whatever the list's order.
+// A search by name from the item found last would run round most of the list for
+// each entry when archive order is not list order (quadratic in entries).
+struct ItemSlot {
+  int32_t itemData;  // 0: empty
+  int32_t item;
+};
+
+const uint32_t kHashMultiplier = 0x9E3779B1u;
+
+int32_t ItemDataOf(int32_t entryPos) { return entryPos + 1; }
+
+uint32_t SlotOf(int32_t itemData, uint32_t mask) {
+  uint32_t hash = static_cast<uint32_t>(itemData) * kHashMultiplier;
+  return (hash ^ hash >> 15) & mask;
+}
+
 // How the extraction of one selected entry ended.
 enum EntryOutcome {
   kEntryNext,     // go on with the next entry (done, skipped or failed)
@@ -72,6 +91,9 @@ struct Walk {
   // A record that is neither a local header nor one of the records that end an
   // archive stood where a header was expected: entries behind it are lost.
   bool damaged;
+  // Extract mode: the list items by the position of their entry's header.
+  ItemSlot* itemIndex;
+  uint32_t itemIndexMask;
 };
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -286,7 +308,7 @@ EntryOutcome WalkEntries(Walk& walk) {
     SeekArchive(walk.entryPos + kLocalHeaderSize + localHeader.nameLength + localHeader.extraLength,
                 0);
     if (walk.listOnly) {
-      ListAdd(walk.list, walk.texts->entryName);
+      ListAdd(walk.list, walk.texts->entryName, ItemDataOf(walk.entryPos));
     } else if (IsEntrySelected(walk.list, walk.texts->entryName)) {
       EntryOutcome outcome = ExtractEntry(walk);
       if (outcome != kEntryNext) return outcome;
@@ -322,6 +344,44 @@ void ShowSummary(Walk& walk) {
   }
 }
 
+// The walk whose entry IsEntrySelected looks up; null outside a walk.
+Walk* runningWalk;
+
+// Extract mode: one pass over the list fills the table of items by item data.
+// Twice as many slots as items, at least, keep the probe sequences short.
+void BuildItemIndex(Walk& walk) {
+  walk.itemIndex = nullptr;
+  walk.itemIndexMask = 0;
+  int32_t count = walk.listOnly ? 0 : ListCount(walk.list);
+  if (count <= 0) return;
+  uint32_t slots = 2;
+  while (slots < 2u * static_cast<uint32_t>(count)) slots <<= 1;
+  walk.itemIndex = static_cast<ItemSlot*>(AllocateMemory(slots * sizeof(ItemSlot)));
+  memset(walk.itemIndex, 0, slots * sizeof(ItemSlot));
+  walk.itemIndexMask = slots - 1;
+  for (int32_t item = 0; item < count; ++item) {
+    int32_t itemData = ListGetItemData(walk.list, item);
+    if (itemData <= 0) continue;
+    uint32_t slot = SlotOf(itemData, walk.itemIndexMask);
+    while (walk.itemIndex[slot].itemData && walk.itemIndex[slot].itemData != itemData) {
+      slot = (slot + 1) & walk.itemIndexMask;
+    }
+    // Two items of one entry (never from a list walk): the first one counts.
+    if (!walk.itemIndex[slot].itemData) walk.itemIndex[slot] = ItemSlot{itemData, item};
+  }
+}
+
+// The item that the list walk added for the current entry; -1 when there is none.
+int32_t ItemOfEntry(const Walk& walk) {
+  if (!walk.itemIndex) return -1;
+  int32_t itemData = ItemDataOf(walk.entryPos);
+  for (uint32_t slot = SlotOf(itemData, walk.itemIndexMask); walk.itemIndex[slot].itemData;
+       slot = (slot + 1) & walk.itemIndexMask) {
+    if (walk.itemIndex[slot].itemData == itemData) return walk.itemIndex[slot].item;
+  }
+  return -1;
+}
+
 void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   allExtracted = false;
   SetLocalHeaderSignature();
@@ -341,7 +401,13 @@ void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   walk.texts = static_cast<WalkTexts*>(AllocateMemory(sizeof(WalkTexts)));
   lastListIndex = -1;
   if (listOnly) ListReset(walk.list);
-  if (WalkEntries(walk) == kEntryStop) ShowSummary(walk);
+  BuildItemIndex(walk);
+  runningWalk = &walk;
+  EntryOutcome outcome = WalkEntries(walk);
+  runningWalk = nullptr;
+  if (listOnly) ListAddDone(walk.list);
+  if (outcome == kEntryStop) ShowSummary(walk);
+  if (walk.itemIndex) ReleaseMemory(walk.itemIndex);
   ReleaseMemory(walk.texts);
 }
 
@@ -356,7 +422,13 @@ void WalkArchive(WindowHandle dialog, int32_t listId, bool listOnly) {
   walkInProgress = false;
 }
 
+// Within an extract walk, an entry whose item the list walk added takes that
+// item: for names that are distinct without regard to letter case it is the one
+// item the search by name would find, and each duplicate or case variant keeps
+// an item of its own. Otherwise (a list filled by other means) the search runs
+// from the item found last, wrapping round.
 bool IsEntrySelected(EntryList list, const char* name) {
-  lastListIndex = ListFindExact(list, lastListIndex, name);
+  int32_t item = runningWalk ? ItemOfEntry(*runningWalk) : -1;
+  lastListIndex = item >= 0 ? item : ListFindExact(list, lastListIndex, name);
   return ListGetSel(list, lastListIndex) > 0;
 }

@@ -6,6 +6,11 @@
 // /dev/null), zlib's inflate followed by zlib's crc32, and libdeflate followed by
 // libdeflate_crc32. Prints the speeds side by side and checks that all three
 // outputs and CRCs are identical; exits non-zero on any mismatch.
+//
+// Built twice: inflate-bench measures the host's decoder, inflate-bench-stub the
+// same sources built as the stub builds them (the header of the "ours" column
+// says which). bench/inflate-instructions runs both under callgrind and prints
+// the instructions per output byte of all four decoders side by side.
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <stdio.h>
@@ -30,6 +35,10 @@
 
 namespace {
 
+#ifndef QP_BENCH_PATHS
+#define QP_BENCH_PATHS "host"
+#endif
+
 using Clock = std::chrono::steady_clock;
 
 std::string ReadWhole(const char* path) {
@@ -52,7 +61,9 @@ std::string ZlibRawDeflate(const std::string& data, int level) {
 }
 
 // One decode of the entry in compressedPath by our Inflate into output; the CRC.
-uint32_t RunOurs(const char* compressedPath, int32_t compressedSize, FileHandle output) {
+// Not inlined: callgrind counts each decoder by this function.
+__attribute__((noinline)) uint32_t RunOurs(const char* compressedPath, int32_t compressedSize,
+                                           FileHandle output) {
   archiveHandle = OpenFileForReading(compressedPath);
   localHeader = LocalFileHeader();
   bytesLeft = compressedSize;
@@ -63,7 +74,8 @@ uint32_t RunOurs(const char* compressedPath, int32_t compressedSize, FileHandle 
   return runningCrc ^ 0xFFFFFFFFu;
 }
 
-uint32_t RunZlib(const std::string& compressed, std::string& out) {
+// Not inlined: callgrind counts each decoder by this function.
+__attribute__((noinline)) uint32_t RunZlib(const std::string& compressed, std::string& out) {
   z_stream z{};
   inflateInit2(&z, -15);
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
@@ -78,8 +90,9 @@ uint32_t RunZlib(const std::string& compressed, std::string& out) {
       crc32(0, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(produced)));
 }
 
-uint32_t RunLibdeflate(libdeflate_decompressor* d, const std::string& compressed,
-                       std::string& out) {
+// Not inlined: callgrind counts each decoder by this function.
+__attribute__((noinline)) uint32_t RunLibdeflate(libdeflate_decompressor* d,
+                                                 const std::string& compressed, std::string& out) {
   size_t produced = 0;
   if (libdeflate_deflate_decompress(d, compressed.data(), compressed.size(), &out[0], out.size(),
                                     &produced) != LIBDEFLATE_SUCCESS) {
@@ -139,8 +152,8 @@ int main(int argc, char** argv) {
   std::string checkPath = std::string(directory) + "/output";
   FileHandle sink = open("/dev/null", O_WRONLY);
 
-  printf("%-40s %10s %9s %9s %9s %8s %8s  %s\n", "file", "bytes", "ours", "zlib", "libdefl",
-         "/zlib", "/libdefl", "check");
+  printf("%-40s %10s %9s %9s %9s %8s %8s  %s\n", "file", "bytes", "ours:" QP_BENCH_PATHS, "zlib",
+         "libdefl", "/zlib", "/libdefl", "check");
   double total[3] = {0, 0, 0};
   double totalBytes = 0;
   bool allIdentical = true;

@@ -13,7 +13,7 @@ const uint8_t codeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                      11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 // The next n bits of the stream as a number, taken from it.
-static uint32_t TakeBits(uint32_t n, uint32_t& b, uint32_t& k) {
+static QP_DECODER_STEP uint32_t TakeBits(uint32_t n, uint32_t& b, uint32_t& k) {
   NeedBits(n, b, k);
   uint32_t value = b & bitMasks[n];
   DumpBits(n, b, k);
@@ -176,16 +176,9 @@ InflateResult InflateDynamic() {
 }
 
 // Copies piece bytes from window position d to w, forward, so that a copy that
-// overlaps its own output repeats the pattern.
-static inline void CopyPiece(uint8_t* out, uint32_t w, uint32_t d, uint32_t piece) {
-#ifdef QP_STUB
-  if (static_cast<int32_t>(w - d) >= static_cast<int32_t>(piece)) {
-    memcpy(out + w, out + d, piece);  // the source lies wholly before the destination
-  } else {
-    do out[w++] = out[d++];
-    while (--piece);
-  }
-#else
+// overlaps its own output repeats the pattern. __builtin_memcpy of a fixed size
+// is a plain load or store in both builds (the stub's own memcpy is a call).
+static QP_DECODER_STEP void CopyPiece(uint8_t* out, uint32_t w, uint32_t d, uint32_t piece) {
   // Eight bytes a step when source and destination lie at least eight apart:
   // each step loads bytes that are final (a source behind the destination) or
   // not yet overwritten (a source ahead of it), before it stores.
@@ -193,41 +186,43 @@ static inline void CopyPiece(uint8_t* out, uint32_t w, uint32_t d, uint32_t piec
   const uint8_t* from = out + d;
   int32_t distance = static_cast<int32_t>(w - d);
   if (distance == 1) {
-    memset(to, *from, piece);
+    // A run of one byte: four at a time.
+    uint32_t pattern = *from * 0x01010101u;
+    for (; piece >= 4; piece -= 4, to += 4) __builtin_memcpy(to, &pattern, 4);
+    for (; piece; --piece) *to++ = static_cast<uint8_t>(pattern);
     return;
   }
   if (distance >= 8 || distance <= -8) {
     if (piece >= 8) {
       for (; piece > 8; piece -= 8, to += 8, from += 8) {
         uint64_t chunk;
-        memcpy(&chunk, from, 8);
-        memcpy(to, &chunk, 8);
+        __builtin_memcpy(&chunk, from, 8);
+        __builtin_memcpy(to, &chunk, 8);
       }
       // The last eight bytes, overlapping those done: a byte written again gets
       // its own value again, and nothing behind the piece is touched.
       uint64_t chunk;
-      memcpy(&chunk, from + piece - 8, 8);
-      memcpy(to + piece - 8, &chunk, 8);
+      __builtin_memcpy(&chunk, from + piece - 8, 8);
+      __builtin_memcpy(to + piece - 8, &chunk, 8);
       return;
     }
     if (piece >= 4) {
       // Shorter than the distance: the first and the last four bytes.
       uint32_t head, tail;
-      memcpy(&head, from, 4);
-      memcpy(&tail, from + piece - 4, 4);
-      memcpy(to, &head, 4);
-      memcpy(to + piece - 4, &tail, 4);
+      __builtin_memcpy(&head, from, 4);
+      __builtin_memcpy(&tail, from + piece - 4, 4);
+      __builtin_memcpy(to, &head, 4);
+      __builtin_memcpy(to + piece - 4, &tail, 4);
       return;
     }
   }
   for (; piece; --piece) *to++ = *from++;
-#endif
 }
 
 // From the entry the first lookup found, down the links of a code longer than
 // its table's index width, consuming the code's bits; null for an invalid code.
-static inline const HuffmanEntry* FollowLinks(const HuffmanEntry* entry, uint32_t& b, uint32_t& k,
-                                              InputCursor& in) {
+static QP_DECODER_STEP const HuffmanEntry* FollowLinks(const HuffmanEntry* entry, uint32_t& b,
+                                                       uint32_t& k, InputCursor& in) {
   while (entry->op > kOpLiteral) {
     if (entry->op == kOpInvalid) return nullptr;
     DumpBits(entry->bits, b, k);

@@ -21,6 +21,11 @@ extern int32_t inputOverrun;
 
 extern const uint16_t bitMasks[17];
 
+// The decoder's per-code steps. The stub is built for size, and the compiler
+// would keep these as calls there; a call per bit request or per copy is most of
+// the cost of decoding, so they are always inlined.
+#define QP_DECODER_STEP inline __attribute__((always_inline))
+
 // The next byte of inputBuffer, refilling it first when it is used up; -1 when a
 // refill delivers nothing.
 int32_t GetInputByte();
@@ -29,7 +34,7 @@ int32_t NextCompressedByte();
 
 // Makes sure the buffer holds at least n (0..16) bits. Past the end of the data
 // the bytes are -1, so every bit that enters from then on is 1.
-inline void NeedBits(uint32_t n, uint32_t& buffer, uint32_t& count) {
+QP_DECODER_STEP void NeedBits(uint32_t n, uint32_t& buffer, uint32_t& count) {
   while (count < n) {
     buffer |= static_cast<uint32_t>(NextCompressedByte()) << count;
     count += 8;
@@ -46,7 +51,7 @@ struct InputCursor {
   const uint8_t* end;
 };
 
-inline InputCursor OpenInput() {
+QP_DECODER_STEP InputCursor OpenInput() {
   InputCursor cursor = {inputBuffer + inputPos, inputBuffer + inputCount};
   return cursor;
 }
@@ -55,7 +60,7 @@ void SyncInput(const uint8_t* next);
 // SyncInput, then NextCompressedByte; the caller opens the input again.
 int32_t RefillInput(const uint8_t* next);
 
-inline void PullByte(uint32_t& buffer, uint32_t& count, InputCursor& cursor) {
+QP_DECODER_STEP void PullByte(uint32_t& buffer, uint32_t& count, InputCursor& cursor) {
   int32_t byte;
   if (cursor.next < cursor.end) {
     byte = *cursor.next++;
@@ -68,12 +73,8 @@ inline void PullByte(uint32_t& buffer, uint32_t& count, InputCursor& cursor) {
   count += 8;
 }
 
-// NeedBits through the cursor, for n up to 24. The host unrolls it, which
-// spares the loop's bookkeeping; the stub keeps the smaller loop.
-inline void NeedBits(uint32_t n, uint32_t& buffer, uint32_t& count, InputCursor& cursor) {
-#ifdef QP_STUB
-  while (count < n) PullByte(buffer, count, cursor);
-#else
+// NeedBits through the cursor, for n up to 24, unrolled: no loop bookkeeping.
+QP_DECODER_STEP void NeedBits(uint32_t n, uint32_t& buffer, uint32_t& count, InputCursor& cursor) {
   if (count < n) {
     PullByte(buffer, count, cursor);
     if (count < n) {
@@ -81,10 +82,9 @@ inline void NeedBits(uint32_t n, uint32_t& buffer, uint32_t& count, InputCursor&
       if (count < n) PullByte(buffer, count, cursor);
     }
   }
-#endif
 }
 
-inline void DumpBits(uint32_t n, uint32_t& buffer, uint32_t& count) {
+QP_DECODER_STEP void DumpBits(uint32_t n, uint32_t& buffer, uint32_t& count) {
   buffer >>= n;
   count -= n;
 }

@@ -11,8 +11,16 @@ typedef void* EntryList;
 EntryList GetEntryList(WindowHandle dialog, int32_t listId);
 // Empties the list.
 void ListReset(EntryList list);
-// Adds name as one more item, kept in sorted order; duplicates are kept.
-void ListAdd(EntryList list, const char* name);
+// Adds name as one more item, kept in sorted order; duplicates are kept. The item
+// carries itemData (0: none), which ListGetItemData gives back wherever sorting
+// has moved the item.
+void ListAdd(EntryList list, const char* name, int32_t itemData = 0);
+// Ends a run of ListAdd calls. The list box sorts as it goes; the POSIX model
+// merges the names added since into its sorted order here (and before any other
+// operation), so that filling it stays linear.
+void ListAddDone(EntryList list);
+// The item data of the item; 0 for an index that names no item.
+int32_t ListGetItemData(EntryList list, int32_t index);
 // Index of the first item whose whole text equals name without regard to letter
 // case, searching from the item after `after` to the end and then from the first
 // item up to and including `after`; after = -1 searches all. -1 when none matches.

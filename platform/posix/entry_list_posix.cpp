@@ -5,7 +5,60 @@
 #include "platform/entry_list.h"
 #include "platform/posix/posix_host.h"
 
-static EntryListModel& Model(EntryList list) { return *static_cast<EntryListModel*>(list); }
+namespace {
+
+bool NameLess(const std::string& a, const std::string& b) {
+  return strcasecmp(a.c_str(), b.c_str()) < 0;
+}
+
+// Merges the pending names into the sorted items: sorted among themselves in the
+// order they were added, each behind the items it equals (as the list box puts a
+// new item behind its equals). One pass over the items, however many were added.
+void Settle(EntryListModel& model) {
+  if (model.itemData.size() != model.names.size()) model.itemData.resize(model.names.size(), 0);
+  if (model.selected.size() != model.names.size()) model.selected.resize(model.names.size(), false);
+  if (model.pending.empty()) return;
+  std::stable_sort(model.pending.begin(), model.pending.end(),
+                   [](const EntryListModel::PendingItem& a, const EntryListModel::PendingItem& b) {
+                     return NameLess(a.name, b.name);
+                   });
+  size_t total = model.names.size() + model.pending.size();
+  std::vector<std::string> names;
+  std::vector<bool> selected;
+  std::vector<int32_t> itemData;
+  names.reserve(total);
+  selected.reserve(total);
+  itemData.reserve(total);
+  size_t old = 0;
+  for (EntryListModel::PendingItem& item : model.pending) {
+    while (old < model.names.size() && !NameLess(item.name, model.names[old])) {
+      names.push_back(std::move(model.names[old]));
+      selected.push_back(model.selected[old]);
+      itemData.push_back(model.itemData[old]);
+      ++old;
+    }
+    names.push_back(std::move(item.name));
+    selected.push_back(false);
+    itemData.push_back(item.itemData);
+  }
+  for (; old < model.names.size(); ++old) {
+    names.push_back(std::move(model.names[old]));
+    selected.push_back(model.selected[old]);
+    itemData.push_back(model.itemData[old]);
+  }
+  model.names.swap(names);
+  model.selected.swap(selected);
+  model.itemData.swap(itemData);
+  model.pending.clear();
+}
+
+EntryListModel& Model(EntryList list) {
+  EntryListModel& model = *static_cast<EntryListModel*>(list);
+  Settle(model);
+  return model;
+}
+
+}  // namespace
 
 EntryList GetEntryList(WindowHandle dialog, int32_t listId) {
   DialogLists* lists = static_cast<DialogLists*>(dialog);
@@ -16,20 +69,23 @@ EntryList GetEntryList(WindowHandle dialog, int32_t listId) {
 }
 
 void ListReset(EntryList list) {
-  Model(list).names.clear();
-  Model(list).selected.clear();
+  EntryListModel& model = *static_cast<EntryListModel*>(list);
+  model.names.clear();
+  model.selected.clear();
+  model.itemData.clear();
+  model.pending.clear();
 }
 
-void ListAdd(EntryList list, const char* name) {
+void ListAdd(EntryList list, const char* name, int32_t itemData) {
+  static_cast<EntryListModel*>(list)->pending.push_back({name, itemData});
+}
+
+void ListAddDone(EntryList list) { Model(list); }
+
+int32_t ListGetItemData(EntryList list, int32_t index) {
   EntryListModel& model = Model(list);
-  // Sorted without regard to letter case; a new item goes behind its equals.
-  auto position = std::upper_bound(model.names.begin(), model.names.end(), std::string(name),
-                                   [](const std::string& a, const std::string& b) {
-                                     return strcasecmp(a.c_str(), b.c_str()) < 0;
-                                   });
-  size_t index = static_cast<size_t>(position - model.names.begin());
-  model.names.insert(position, name);
-  model.selected.insert(model.selected.begin() + static_cast<long>(index), false);
+  if (index < 0 || index >= static_cast<int32_t>(model.names.size())) return 0;
+  return model.itemData[static_cast<size_t>(index)];
 }
 
 int32_t ListFindExact(EntryList list, int32_t after, const char* name) {

@@ -17,10 +17,19 @@ std::string ToPosixPath(const char* path);
 // Text of the host's ANSI code page (1252) as UTF-8, for the terminal.
 std::string Utf8FromCp1252(const std::string& text);
 
-// An entry list: sorted, duplicates kept, with a selection flag per item.
+// An entry list: sorted, duplicates kept, with a selection flag and item data
+// per item. Names added wait in pending until the next list operation, or
+// ListAddDone, merges them in: names, selected and itemData are read directly
+// only after that.
 struct EntryListModel {
   std::vector<std::string> names;
   std::vector<bool> selected;
+  std::vector<int32_t> itemData;
+  struct PendingItem {
+    std::string name;
+    int32_t itemData;
+  };
+  std::vector<PendingItem> pending;
 };
 
 // Stands for a dialog: the two entry lists 301 and 302 that a dialog may hold.

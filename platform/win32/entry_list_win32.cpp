@@ -12,13 +12,22 @@ EntryList GetEntryList(WindowHandle dialog, int32_t listId) {
 
 void ListReset(EntryList list) { Send(list, LB_RESETCONTENT, 0, 0); }
 
-void ListAdd(EntryList list, const char* name) {
-  Send(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+void ListAdd(EntryList list, const char* name, int32_t itemData) {
+  LRESULT index = Send(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  if (itemData && index >= 0) Send(list, LB_SETITEMDATA, static_cast<WPARAM>(index), itemData);
+}
+
+// The list box keeps itself sorted as items arrive.
+void ListAddDone(EntryList) {}
+
+int32_t ListGetItemData(EntryList list, int32_t index) {
+  LRESULT data = Send(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+  return data == LB_ERR ? 0 : static_cast<int32_t>(data);
 }
 
 int32_t ListFindExact(EntryList list, int32_t after, const char* name) {
-  return static_cast<int32_t>(Send(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(after),
-                                   reinterpret_cast<LPARAM>(name)));
+  return static_cast<int32_t>(
+      Send(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(name)));
 }
 
 int32_t ListGetSel(EntryList list, int32_t index) {
@@ -29,6 +38,8 @@ void ListSetSel(EntryList list, bool select, int32_t index) {
   Send(list, LB_SETSEL, select ? 1 : 0, index);
 }
 
-int32_t ListSelCount(EntryList list) { return static_cast<int32_t>(Send(list, LB_GETSELCOUNT, 0, 0)); }
+int32_t ListSelCount(EntryList list) {
+  return static_cast<int32_t>(Send(list, LB_GETSELCOUNT, 0, 0));
+}
 
 int32_t ListCount(EntryList list) { return static_cast<int32_t>(Send(list, LB_GETCOUNT, 0, 0)); }

@@ -5,9 +5,14 @@
 
 extern "C" {
 
+// Four bytes a step (__builtin_memcpy of a fixed size is one load or store),
+// then the rest byte by byte: the decoder clears a 32 KiB window per entry.
+const size_t kWord = 4;
+
 void* memcpy(void* destination, const void* source, size_t count) {
   unsigned char* d = static_cast<unsigned char*>(destination);
   const unsigned char* s = static_cast<const unsigned char*>(source);
+  for (; count >= kWord; count -= kWord, d += kWord, s += kWord) __builtin_memcpy(d, s, kWord);
   while (count--) *d++ = *s++;
   return destination;
 }
@@ -25,6 +30,8 @@ void* memmove(void* destination, const void* source, size_t count) {
 
 void* memset(void* destination, int value, size_t count) {
   unsigned char* d = static_cast<unsigned char*>(destination);
+  unsigned int pattern = static_cast<unsigned char>(value) * 0x01010101u;
+  for (; count >= kWord; count -= kWord, d += kWord) __builtin_memcpy(d, &pattern, kWord);
   while (count--) *d++ = static_cast<unsigned char>(value);
   return destination;
 }

@@ -26,6 +26,7 @@ set(QP_E2E_TESTS
   long_temp_folder_test
   main_dialog_test
   manifest_test
+  many_entries_test
   password_test
   private_folder_test
   signed_sfx_test

@@ -31,6 +31,7 @@ TEST(EntryList, SortedWithDuplicatesAndSelection) {
   EntryList list = GetEntryList(&dialog, 301);
   EXPECT_EQ(GetEntryList(&dialog, 303), nullptr);
   for (const char* name : {"b", "A", "a", "c", "B"}) ListAdd(list, name);
+  ListAddDone(list);
   EXPECT_EQ(dialog.list301.names, (std::vector<std::string>{"A", "a", "b", "B", "c"}));
   EXPECT_EQ(ListCount(list), 5);
   ListSetSel(list, true, -1);
@@ -43,6 +44,22 @@ TEST(EntryList, SortedWithDuplicatesAndSelection) {
   ListReset(list);
   EXPECT_EQ(ListCount(list), 0);
   EXPECT_EQ(ListFindExact(list, -1, "a"), -1);
+}
+
+TEST(EntryList, ItemDataFollowsItsItemThroughSorting) {
+  DialogLists dialog;
+  EntryList list = GetEntryList(&dialog, 301);
+  ListAdd(list, "m", 30);
+  ListAdd(list, "z", 10);
+  EXPECT_EQ(ListGetItemData(list, 1), 10);  // settled by the query
+  for (const char* name : {"a", "M"}) ListAdd(list, name, name[0]);
+  ListAdd(list, "b");
+  EXPECT_EQ(ListCount(list), 5);
+  EXPECT_EQ(dialog.list301.names, (std::vector<std::string>{"a", "b", "m", "M", "z"}));
+  const int32_t data[] = {'a', 0, 30, 'M', 10};
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(ListGetItemData(list, i), data[i]) << i;
+  EXPECT_EQ(ListGetItemData(list, 5), 0);
+  EXPECT_EQ(ListGetItemData(list, -1), 0);
 }
 
 TEST(EntryList, FindExactAnswersAsTheItemByItemSearch) {

@@ -1,8 +1,9 @@
-// The stub builds the decoder with QP_STUB: the bit reader's plain loop, the
-// plainer copy of matches and the byte-at-a-time CRC. This binary compiles those
-// very sources that way (the linker then leaves the host's versions in the core
-// library out), so that compressed streams of every kind also run through the
-// stub's paths.
+// The stub builds the decoder with QP_STUB and for size: its steps are forced
+// inline there, its copies go through fixed-size loads and stores rather than
+// the stub's own memcpy, and its CRC takes eight bytes a step. This binary
+// compiles those very sources with QP_STUB (the linker then leaves the host's
+// versions in the core library out), so that compressed streams of every kind
+// also run through the stub's build of them.
 #define QP_STUB 1
 #include "inflate/blocks.cpp"
 #include "inflate/huffman.cpp"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -673,6 +674,47 @@ TEST_F(WalkTest, DuplicatesAndCaseVariantsMapToDistinctItems) {
   EXPECT_EQ(testUi.messages, Messages{kAllDone});
   EXPECT_TRUE(Selected().empty());
   EXPECT_EQ(OutFile("dup.txt"), "2");
+}
+
+// Archive order is not list order: every entry still finds the item the list
+// walk added for it, so what the user deselected, and only that, is left out.
+TEST_F(WalkTest, ShuffledEntriesEachTakeTheirOwnItem) {
+  std::vector<ZipEntrySpec> entries;
+  for (int i = 0; i < 500; ++i) {
+    entries.push_back(Entry("d" + std::to_string(i % 7) + "/F" + std::to_string(i), "x"));
+  }
+  std::vector<ZipEntrySpec> shuffled;
+  for (int i = 0; i < 500; ++i) shuffled.push_back(entries[static_cast<size_t>(i * 193 % 500)]);
+  // Case variants and a repeated name, each with bytes of its own.
+  for (const char* name : {"dup.txt", "Case.txt", "dup.txt", "case.TXT", "CASE.txt"}) {
+    shuffled.push_back(Entry(name, std::to_string(shuffled.size())));
+  }
+  Open(shuffled);
+  ListWalk();
+  ListSetSel(List(), true, -1);
+  std::vector<std::string> left;
+  for (int32_t i = 0; i < ListCount(List()); i += 3) {
+    if (dialog.list301.names[static_cast<size_t>(i)].find('/') == std::string::npos) continue;
+    ListSetSel(List(), false, i);
+    left.push_back(dialog.list301.names[static_cast<size_t>(i)]);
+  }
+  // The item of the second "dup.txt" and the one of "case.TXT".
+  const std::vector<std::string>& names = dialog.list301.names;
+  size_t secondDup = std::find(names.begin(), names.end(), "dup.txt") - names.begin() + 1;
+  size_t variant = std::find(names.begin(), names.end(), "case.TXT") - names.begin();
+  ListSetSel(List(), false, static_cast<int32_t>(secondDup));
+  ListSetSel(List(), false, static_cast<int32_t>(variant));
+  ExtractWalk();
+  EXPECT_EQ(testUi.messages, Messages{kAllDone});
+  EXPECT_TRUE(Selected().empty());
+  for (const ZipEntrySpec& entry : entries) {
+    bool deselected = std::find(left.begin(), left.end(), entry.name) != left.end();
+    EXPECT_EQ(FileExists(out + "/" + entry.name), !deselected) << entry.name;
+  }
+  EXPECT_EQ(OutFile("dup.txt"), "500");
+  EXPECT_EQ(OutFile("Case.txt"), "501");
+  EXPECT_FALSE(FileExists(out + "/case.TXT"));
+  EXPECT_EQ(OutFile("CASE.txt"), "504");
 }
 
 TEST_F(WalkTest, NoWalkStartsInsideARunningOne) {

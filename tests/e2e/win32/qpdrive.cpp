@@ -68,6 +68,28 @@ struct Failure {
   std::string what;
 };
 
+// The first item whose text is exactly text, -1 for none. The list box's own
+// search (without regard to letter case) leads from one candidate to the next,
+// so that a list of thousands of items is not read item by item.
+int FirstItemWithText(HWND list, const std::string& text) {
+  int wide = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring name(static_cast<size_t>(wide > 0 ? wide : 1), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &name[0], wide);
+  int after = -1;
+  for (;;) {
+    DWORD_PTR found = static_cast<DWORD_PTR>(LB_ERR);
+    if (!SendMessageTimeoutW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(after),
+                             reinterpret_cast<LPARAM>(name.c_str()), SMTO_NORMAL, 5000, &found)) {
+      return -1;
+    }
+    int index = static_cast<int>(static_cast<LRESULT>(found));
+    // Not found, or wrapped round to a candidate already seen.
+    if (index < 0 || index <= after) return -1;
+    if (ItemText(list, index) == text) return index;
+    after = index;
+  }
+}
+
 class Driver {
  public:
   explicit Driver(const std::string& transcriptPath) : transcriptPath_(transcriptPath) {
@@ -339,15 +361,10 @@ class Driver {
     } else if (step == "click") {
       PostMessageA(control, BM_CLICK, 0, 0);
     } else if (step == "toggle") {
-      int count = static_cast<int>(Ask(control, LB_GETCOUNT, 0, 0));
-      for (int i = 0; i < count; ++i) {
-        if (ItemText(control, i) == text) {
-          bool selected = Ask(control, LB_GETSEL, i, 0) > 0;
-          Ask(control, LB_SETSEL, selected ? FALSE : TRUE, i);
-          return;
-        }
-      }
-      throw Failure{"toggle: no item " + text};
+      int i = FirstItemWithText(control, text);
+      if (i < 0) throw Failure{"toggle: no item " + text};
+      bool selected = Ask(control, LB_GETSEL, i, 0) > 0;
+      Ask(control, LB_SETSEL, selected ? FALSE : TRUE, i);
     }
   }
 
