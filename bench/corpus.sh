@@ -1,8 +1,10 @@
+# shellcheck shell=bash
 # Sourced by the benchmarks: builds, once, the corpus of real files from /usr in
 # $work/corpus, its ZIP archive $zip (zip -6) and the SFX file $sfx ($stub in
 # front), and prints its size. Needs root, work and stub.
 # The corpus: headers, documentation, python sources, programs and shared
 # libraries, each source taken in a fixed order up to its share; regular files only.
+: "${work:?}" "${stub:?}"
 corpus=$work/corpus
 if [ ! -f "$work/corpus.done" ]; then
   rm -rf "$corpus" && mkdir -p "$corpus"
@@ -13,7 +15,7 @@ if [ ! -f "$work/corpus.done" ]; then
       LC_ALL=C sort -k2 |
       awk -F'\t' -v limit=$((${share#*:} * 1024 * 1024)) \
         '{ total += $1; if (total > limit) exit; print $2 }' |
-      (cd / && xargs -d '\n' cp --parents -t "$corpus" 2>/dev/null || true)
+      (cd / && xargs -d '\n' cp --parents -t "$corpus" 2>/dev/null) || true
   done
   set -o pipefail
   # Names that differ only in letter case are one file on Windows; the stub's

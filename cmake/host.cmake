@@ -2,6 +2,7 @@
 # and the stub through a cross-compiling external project.
 option(QP_WITH_STUB "Cross-compile the stub and build what embeds or runs it" ON)
 option(QP_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(QP_FUZZ "Build the libFuzzer targets of fuzz/ (needs clang)" OFF)
 
 if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE RelWithDebInfo)
@@ -13,7 +14,6 @@ if(QP_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(GTest REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
@@ -22,12 +22,20 @@ find_package(CLI11 CONFIG REQUIRED)
 find_library(QP_LIBDEFLATE NAMES libdeflate.a deflate REQUIRED)
 find_library(QP_LIBZOPFLI NAMES libzopfli.a zopfli REQUIRED)
 find_library(QP_LIBZ NAMES libz.a z REQUIRED)
-find_package(benchmark QUIET)
 
 enable_testing()
 
-file(GLOB QP_PLATFORM_POSIX CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/posix/*.cpp)
-add_library(qp_core STATIC ${QP_CORE_SOURCES} ${QP_PLATFORM_COMMON} ${QP_PLATFORM_POSIX})
+# The POSIX side of the platform seam. The user side (messages, the password
+# prompt, starting a program) is not here: each program brings its own, the
+# console in qpsfx, the recording test UI in the tests.
+set(QP_PLATFORM_POSIX
+  platform/posix/code_page_posix.cpp
+  platform/posix/entry_list_posix.cpp
+  platform/posix/files_posix.cpp
+  platform/posix/memory_posix.cpp
+  platform/posix/system_posix.cpp)
+list(TRANSFORM QP_PLATFORM_POSIX PREPEND ${PROJECT_SOURCE_DIR}/)
+add_library(qp_core STATIC ${QP_CORE_SOURCES} ${QP_PLATFORM_POSIX})
 target_include_directories(qp_core PUBLIC ${PROJECT_SOURCE_DIR})
 
 if(QP_WITH_STUB)
@@ -58,3 +66,6 @@ endif()
 add_subdirectory(tools/qpsfx)
 add_subdirectory(tests)
 add_subdirectory(bench)
+if(QP_FUZZ)
+  add_subdirectory(fuzz)
+endif()

@@ -4,12 +4,26 @@ enable_language(RC)
 
 include(${PROJECT_SOURCE_DIR}/cmake/stub_size.cmake)
 
-file(GLOB QP_STUB_ONLY CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/startup/*_win32.cpp
-  ${PROJECT_SOURCE_DIR}/archive/*_win32.cpp
-  ${PROJECT_SOURCE_DIR}/ui/*.cpp
-  ${PROJECT_SOURCE_DIR}/platform/win32/*.cpp)
-file(GLOB QP_STUB_RESOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/*.rc)
+# The stub's own sources: the Win32 side of the platform seam, the dialogs and
+# the entry point. Listed in name order, which is the order they are linked in.
+set(QP_STUB_ONLY
+  platform/win32/code_page_win32.cpp
+  platform/win32/entry_list_win32.cpp
+  platform/win32/files_win32.cpp
+  platform/win32/launch_win32.cpp
+  platform/win32/library_search_win32.cpp
+  platform/win32/memory_win32.cpp
+  platform/win32/messages_win32.cpp
+  platform/win32/password_win32.cpp
+  platform/win32/runtime_win32.cpp
+  platform/win32/system_win32.cpp
+  startup/main_win32.cpp
+  ui/file_list_dialog.cpp
+  ui/main_dialog.cpp
+  ui/password_dialog.cpp
+  ui/window_helpers.cpp)
+list(TRANSFORM QP_STUB_ONLY PREPEND ${PROJECT_SOURCE_DIR}/)
+set(QP_STUB_RESOURCES ${PROJECT_SOURCE_DIR}/resources/quillpack.rc)
 
 # The resource script pulls in files the resource compiler does not report.
 set_source_files_properties(${QP_STUB_RESOURCES} PROPERTIES OBJECT_DEPENDS
@@ -20,7 +34,7 @@ set(QP_STUB_COMPILE_OPTIONS
   -fno-threadsafe-statics -fno-stack-protector -ffunction-sections -fdata-sections
   -fno-ident -fno-builtin)
 
-add_executable(quillpack-sfx-image WIN32 ${QP_CORE_SOURCES} ${QP_PLATFORM_COMMON} ${QP_STUB_ONLY}
+add_executable(quillpack-sfx-image WIN32 ${QP_CORE_SOURCES} ${QP_STUB_ONLY}
   ${QP_STUB_RESOURCES})
 target_include_directories(quillpack-sfx-image PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(quillpack-sfx-image PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${QP_STUB_COMPILE_OPTIONS}>)

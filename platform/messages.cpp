@@ -10,7 +10,8 @@ void ShowPathMessage(const char* text, const char* path, uint32_t icon) {
   size_t textLength = strlen(text);
   size_t pathLength = strlen(path);
   char* message = static_cast<char*>(AllocateMemory(textLength + pathLength + 1));
-  memcpy(message, text, textLength);
+  // The path's copy below brings the terminator.
+  memcpy(message, text, textLength);  // NOLINT(bugprone-not-null-terminated-result)
   memcpy(message + textLength, path, pathLength + 1);
   ShowMessage(message, icon);
   ReleaseMemory(message);

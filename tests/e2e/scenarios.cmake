@@ -5,9 +5,7 @@ include(GoogleTest)
 
 set(QP_E2E_WIN32_DIR ${QP_STUB_BINARY_DIR}/tests/e2e/win32)
 add_library(qp_e2e_support STATIC ${CMAKE_CURRENT_LIST_DIR}/support/scenario.cpp)
-# The core calls the message and prompt functions that the test support defines.
-target_link_libraries(qp_e2e_support PUBLIC "$<LINK_GROUP:RESCAN,qp_test_support,qp_core>"
-  GTest::gtest)
+target_link_libraries(qp_e2e_support PUBLIC qp_test_support GTest::gtest)
 target_compile_definitions(qp_e2e_support PUBLIC
   QP_STUB_EXE="${QP_STUB_EXE}"
   QP_E2E_DRIVER="${QP_E2E_WIN32_DIR}/qpdrive.exe"
@@ -17,11 +15,27 @@ target_compile_definitions(qp_e2e_support PUBLIC
   QP_WINE_STATE="${QP_WINE_STATE}")
 add_dependencies(qp_e2e_support stub)
 
-file(GLOB e2e_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
-foreach(test_source ${e2e_test_sources})
-  get_filename_component(test_name ${test_source} NAME_WE)
-  add_executable(e2e_${test_name} ${test_source})
-  target_link_libraries(e2e_${test_name} PRIVATE qp_e2e_support GTest::gtest_main)
+set(QP_E2E_TESTS
+  archive_errors_test
+  busy_test
+  create_test
+  file_list_test
+  folder_limits_test
+  launch_test
+  library_search_test
+  long_temp_folder_test
+  main_dialog_test
+  manifest_test
+  many_entries_test
+  password_test
+  private_folder_test
+  signed_sfx_test
+  startup_test
+  utf8_names_test)
+foreach(test_name ${QP_E2E_TESTS})
+  add_executable(e2e_${test_name} ${CMAKE_CURRENT_LIST_DIR}/${test_name}.cpp)
+  # The core's messages and prompts go to the test UI, linked into each program.
+  target_link_libraries(e2e_${test_name} PRIVATE qp_test_ui qp_e2e_support GTest::gtest_main)
   if(TARGET qpsfx)
     add_dependencies(e2e_${test_name} qpsfx)
     target_compile_definitions(e2e_${test_name} PRIVATE QP_QPSFX="$<TARGET_FILE:qpsfx>")

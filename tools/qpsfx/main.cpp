@@ -101,7 +101,9 @@ void RemoveDebrisOnInterruption() {
 
 void SetExitCode(int code) { exitCode = code; }
 
-int main(int argc, char** argv) {
+// What may escape is std::bad_alloc or a fault in the fixed set-up of the options;
+// the commands' own refusals and the parser's errors are caught below.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   RemoveDebrisOnInterruption();
   CLI::App app{
       "qpsfx makes and reads Quillpack SFX files: self-extracting ZIP archives for 32-bit "
