@@ -67,8 +67,8 @@ TEST_F(QpsfxTest, ListPrintsTheStubsListAndReportsBadFiles) {
 
   run = Qpsfx("list '" + (dir / "missing.exe") + "'");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err,
-            "qpsfx: error: Cannot open file " + (dir / "missing.exe") + " (No such file or directory)\n");
+  EXPECT_EQ(run.err, "qpsfx: error: Cannot open file " + (dir / "missing.exe") +
+                         " (No such file or directory)\n");
 }
 
 TEST_F(QpsfxTest, ExtractWritesEveryEntryOrTheNamedOnes) {
@@ -222,8 +222,8 @@ TEST_F(QpsfxTest, ExtractIgnoresTheDefaultFolderHashHash) {
   Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "'");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadBytes(out + "/setup.exe"), "MZ");
-  EXPECT_EQ(run.out, "All files have been extracted successful.\nthe SFX file would start: \"" + out +
-                        "\\setup.exe\"\n");
+  EXPECT_EQ(run.out, "All files have been extracted successful.\nthe SFX file would start: \"" +
+                         out + "\\setup.exe\"\n");
   EXPECT_EQ(RunCommand("test -z \"$(ls -A '" + tmp + "')\""), 0);
 }
 

@@ -131,7 +131,8 @@ void AddList(CLI::App& app) {
   CLI::App* list = app.add_subcommand(
       "list",
       "List the entries of an SFX file as the stub lists them. Sorted without regard to letter "
-      "case, duplicates kept, names as the stub takes them, shown in UTF-8; -l adds each entry's size, compressed size, "
+      "case, duplicates kept, names as the stub takes them, shown in UTF-8; -l adds each entry's "
+      "size, compressed size, "
       "method, encryption and CRC-32, --json gives the same for programs. Exit 1 when the "
       "archive is empty or damaged.");
   list->add_option("FILE", options->file, "the SFX file")->required();
