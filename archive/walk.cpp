@@ -28,7 +28,6 @@ bool walkInProgress;
 
 namespace {
 
-const int32_t kNameBufferSize = 258;
 const int32_t kMaxExtraLength = 0xFFFF;
 const int32_t kPasswordPrompts = 3;
 
@@ -313,15 +312,12 @@ EntryOutcome WalkEntries(Walk& walk) {
       EntryOutcome outcome = ExtractEntry(walk);
       if (outcome != kEntryNext) return outcome;
     }
-    // Sizes near 4 GiB would wrap round to a header already read, and the walk
-    // would never end.
-    uint64_t next = static_cast<uint64_t>(walk.entryPos) + kLocalHeaderSize +
-                    localHeader.nameLength + localHeader.extraLength + localHeader.compressedSize;
-    if (next > 0x7FFFFFFFu) {
+    int32_t next = NextHeaderPosition(walk.entryPos);
+    if (next < 0) {
       walk.damaged = true;
       return kEntryStop;
     }
-    SeekArchive(static_cast<int32_t>(next), 0);
+    SeekArchive(next, 0);
   }
   walk.damaged = !EndedQuietly();
   return kEntryStop;

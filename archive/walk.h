@@ -7,6 +7,8 @@
 
 // 255 characters of folder, the backslash the launch may add, and the terminator.
 const int32_t kTargetFolderSize = 258;
+// The longest entry name the walk reads; a longer one is cut, and refused.
+const int32_t kNameBufferSize = 258;
 
 extern FileHandle outputHandle;
 extern uint32_t runningCrc;

@@ -1,12 +1,12 @@
-/* stub_vs_zlib_peer ZIPFILE (built by bench/stub-vs-zlib): the benchmark's peer, a plain Win32 console extractor on
- * zlib. It walks the archive's local headers from the start of the file and
+/* stub_vs_zlib_peer ZIPFILE (built by bench/stub-vs-zlib): the benchmark's peer, a plain Win32
+ * console extractor on zlib. It walks the archive's local headers from the start of the file and
  * writes every entry below the current folder with CreateFileA/WriteFile:
  * stored entries copied, deflated ones through zlib's inflate, each checked
  * with zlib's crc32, 64 KiB buffers. Exit code: the number of entries that
  * failed (0 for none). Folders named in an entry's path are created. */
-#include <windows.h>
 #include <stdio.h>
 #include <string.h>
+#include <windows.h>
 #include <zlib.h>
 
 enum { kBuffer = 65536, kHeader = 30, kLocalSignature = 0x04034B50 };

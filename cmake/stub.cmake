@@ -2,7 +2,7 @@
 # the size at which the configuration block and the archive are appended.
 enable_language(RC)
 
-set(QP_STUB_SIZE 31744)
+include(${PROJECT_SOURCE_DIR}/cmake/stub_size.cmake)
 
 # The stub's own sources: the Win32 side of the platform seam, the dialogs and
 # the entry point. Listed in name order, which is the order they are linked in.

@@ -21,7 +21,9 @@
 #include "platform/password.h"
 #include "platform/posix/posix_host.h"
 #include "platform/system.h"
+#include "resources/resource_ids.h"
 #include "startup/startup.h"
+#include "startup/stub_size.h"
 
 // The seam's user side: silent, and every prompt answered with the password the
 // seed archives are encrypted with.
@@ -93,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string sfx = sandbox + "/test.exe";
   std::string out = sandbox + "/out/target";
   {
-    std::string bytes(0x7C00, '\0');
+    std::string bytes(kStubSize, '\0');
     bytes.append(reinterpret_cast<const char*>(data), size);
     int fd = open(sfx.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Check(fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
@@ -108,11 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   skipExisting = static_cast<uint8_t>(size & 1);
   if (StartUp()) {
     DialogLists dialog;
-    WalkArchive(&dialog, 301, true);
-    ListSetSel(GetEntryList(&dialog, 301), true, -1);
+    WalkArchive(&dialog, IDC_ENTRIES, true);
+    ListSetSel(GetEntryList(&dialog, IDC_ENTRIES), true, -1);
     out.copy(targetFolder, out.size());
     targetFolder[out.size()] = 0;
-    WalkArchive(&dialog, 301, false);
+    WalkArchive(&dialog, IDC_ENTRIES, false);
     Check(!walkInProgress, "the walk flag stayed set");
   }
   ShutDown();

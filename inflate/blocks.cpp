@@ -20,6 +20,18 @@ static QP_DECODER_STEP uint32_t TakeBits(uint32_t n, uint32_t& b, uint32_t& k) {
   return value;
 }
 
+// The window is full (w == kWindowSize): writes it and starts it over. False,
+// with nothing written, when the bits taken so far run past the end of the data.
+// Each code yields output, so this check bounds a block that runs on into the one
+// bits behind the end of the data. Inlined, so that w stays where the decoding
+// loop keeps it.
+static QP_DECODER_STEP bool FlushFullWindow(uint32_t& w, uint32_t k) {
+  if (ConsumedPastEnd(k)) return false;
+  FlushWindow(kWindowSize);
+  w = 0;
+  return true;
+}
+
 InflateResult InflateBlock(int32_t& last) {
   uint32_t b = bitBuffer;
   uint32_t k = bitCount;
@@ -49,11 +61,7 @@ InflateResult InflateStored() {
   if (length != (~complement & 0xFFFF)) return kBadStoredLength;
   while (length--) {
     window[w++] = static_cast<uint8_t>(TakeBits(8, b, k));
-    if (w == kWindowSize) {
-      if (ConsumedPastEnd(k)) return kInputExhausted;
-      FlushWindow(kWindowSize);
-      w = 0;
-    }
+    if (w == kWindowSize && !FlushFullWindow(w, k)) return kInputExhausted;
   }
   windowPos = static_cast<uint16_t>(w);
   bitBuffer = b;
@@ -254,15 +262,9 @@ InflateResult InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry*
 
     if (entry->op == kOpLiteral) {
       out[w++] = static_cast<uint8_t>(entry->value);
-      if (w == kWindowSize) {
-        // Each code yields output, so this check bounds a block that runs on
-        // into the one bits behind the end of the data.
-        if (ConsumedPastEnd(k)) {
-          result = kInputExhausted;
-          goto done;
-        }
-        FlushWindow(kWindowSize);
-        w = 0;
+      if (w == kWindowSize && !FlushFullWindow(w, k)) {
+        result = kInputExhausted;
+        goto done;
       }
       continue;
     }
@@ -306,13 +308,9 @@ InflateResult InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry*
       CopyPiece(out, w, d, piece);
       w += piece;
       d += piece;
-      if (w == kWindowSize) {
-        if (ConsumedPastEnd(k)) {
-          result = kInputExhausted;
-          goto done;
-        }
-        FlushWindow(kWindowSize);
-        w = 0;
+      if (w == kWindowSize && !FlushFullWindow(w, k)) {
+        result = kInputExhausted;
+        goto done;
       }
     } while (length > 0);
   }

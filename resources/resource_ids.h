@@ -1,6 +1,26 @@
-// Identifiers of the dialog templates' controls, shared by quillpack.rc and the
-// dialog procedures. Plain macros, so that the resource compiler reads them too.
+// Names of the stub's resources, identifiers of the dialog templates' controls and
+// the results of the dialogs, shared by quillpack.rc and the dialog procedures.
+// Plain macros, so that the resource compiler reads them too.
 #pragma once
+
+// Dialog templates and the icon, by name: bare words for the resource compiler
+// (which stores names in capitals, so they are given so), and as text through
+// RESOURCE_NAME for the code, e.g. RESOURCE_NAME(IDD_MAIN) is "MAINDIALOG".
+#define IDD_MAIN MAINDIALOG
+#define IDD_FILELIST FILELIST
+#define IDD_PASSWORD PASSWD
+#define IDI_PROGRAM QUILLPACK
+#define RESOURCE_NAME(name) RESOURCE_NAME_TEXT(name)
+#define RESOURCE_NAME_TEXT(name) #name
+
+// Results of the dialogs, as they end. The main dialog and the file list end with
+// RESULT_EXTRACTED once every selected entry is extracted and the run command has
+// been started; the main dialog ends with RESULT_EXTRACTED_IN_FILELIST when its file
+// list did so. The password prompt only ends by taking the password.
+#define RESULT_EXTRACTED 1
+#define RESULT_CANCELLED 2
+#define RESULT_EXTRACTED_IN_FILELIST 3
+#define RESULT_PASSWORD_TAKEN 1
 
 // The default push button (Extract, or OK in the password prompt) and Cancel;
 // the dialog manager also sends these for Enter, Esc and the close box.

@@ -2,6 +2,7 @@
 
 #include "archive/cursor.h"
 #include "platform/files.h"
+#include "resources/resource_ids.h"
 #include "startup/startup.h"
 
 SfxConfig sfxConfig;
@@ -23,7 +24,7 @@ void ReadConfigBlock() {
   sfxConfig.hasIntroText = false;
   sfxConfig.fileListEnabled = true;
   sfxConfig.hideOverwriteOption = false;
-  sfxConfig.overwriteControlId = 501;
+  sfxConfig.overwriteControlId = IDC_OVERWRITE;
 
   SeekArchive(archiveBase, 0);
   char magic[3];
@@ -38,7 +39,7 @@ void ReadConfigBlock() {
   if (!(flags & 0x02)) sfxConfig.fileListEnabled = false;
   if (flags & 0x04) sfxConfig.hideOverwriteOption = true;
   if ((flags & 0x18) != 0x08) {
-    sfxConfig.overwriteControlId = 502;
+    sfxConfig.overwriteControlId = IDC_OVERWRITE_NONE;
     sfxConfig.overwriteChecked = 0;
   }
 

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "platform/types.h"
+#include "resources/resource_ids.h"
+#include "startup/stub_size.h"
 
-// The stub's own image size: the block, when present, starts here.
-const int32_t kStubSize = 0x7C00;
 const int32_t kConfigBlockSize = 0x100;
 
 struct SfxConfig {
@@ -19,6 +19,10 @@ struct SfxConfig {
 
 extern SfxConfig sfxConfig;
 extern int32_t archiveBase;
+
+// Whether the overwrite box starts checked (existing files are overwritten): the
+// configuration names the box itself rather than IDC_OVERWRITE_NONE.
+inline bool OverwriteStartsChecked() { return sfxConfig.overwriteControlId == IDC_OVERWRITE; }
 
 // Fills sfxConfig, introText, defaultFolder and runCommand from the block and
 // sets archiveBase; without a block the defaults stand. A default folder "##"

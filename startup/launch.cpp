@@ -6,6 +6,7 @@
 #include "archive/walk.h"
 #include "platform/memory.h"
 #include "platform/system.h"
+#include "resources/resource_ids.h"
 #include "startup/config_block.h"
 #include "startup/startup.h"
 
@@ -20,7 +21,7 @@ char* ExpandCommandPart(int32_t which) {
   }
   const char* part = command;
   uint16_t partLength = 0;
-  if (which == 1) {
+  if (which == kCommandProgram) {
     partLength = bar ? static_cast<uint16_t>(bar - command) : length;
   } else if (bar) {
     part = bar + 1;
@@ -52,9 +53,9 @@ char* ExpandCommandPart(int32_t which) {
 }
 
 void LaunchAfterExtraction(int32_t code) {
-  if (code != 1 || !sfxConfig.hasRunCommand) return;
-  char* program = ExpandCommandPart(1);
-  char* parameters = ExpandCommandPart(2);
+  if (code != RESULT_EXTRACTED || !sfxConfig.hasRunCommand) return;
+  char* program = ExpandCommandPart(kCommandProgram);
+  char* parameters = ExpandCommandPart(kCommandParameters);
   StartProgram(program, parameters);
   ReleaseMemory(parameters);
   ReleaseMemory(program);

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/library_search.h"
+#include "resources/resource_ids.h"
 #include "startup/private_folder.h"
 #include "startup/startup.h"
 #include "ui/dialogs.h"
@@ -14,7 +15,7 @@ extern "C" void StubEntry() {
   // that shutting down needs.
   if (StartUp()) {
     PrepareDefaultFolder();
-    ShowModalDialog(ProgramInstance(), "MAINDIALOG", nullptr, MainDialogProc);
+    ShowModalDialog(ProgramInstance(), RESOURCE_NAME(IDD_MAIN), nullptr, MainDialogProc);
   }
   ShutDown();
   ExitProcess(0);

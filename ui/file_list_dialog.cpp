@@ -18,8 +18,8 @@ static void ExtractSelected(HWND dialog) {
   if (targetFolder[0] == 0) TakeCurrentFolder(browseBuffer, kTextBufferSize);
   WalkArchive(dialog, IDC_ENTRIES, false);
   if (allExtracted) {
-    LaunchAfterExtraction(1);
-    EndDialog(dialog, 1);
+    LaunchAfterExtraction(RESULT_EXTRACTED);
+    EndDialog(dialog, RESULT_EXTRACTED);
   }
 }
 
@@ -32,7 +32,7 @@ static void HandleFileListCommand(HWND dialog, WORD command) {
       ExtractSelected(dialog);
       break;
     case IDC_CANCEL:
-      EndDialog(dialog, 2);
+      EndDialog(dialog, RESULT_CANCELLED);
       break;
   }
 }

@@ -52,7 +52,7 @@ static void SetOverwrite(HWND dialog, uint8_t checked) {
 
 static void StartMainDialog(HWND dialog) {
   SetClassLongA(dialog, GCL_HICON,
-                reinterpret_cast<LONG>(LoadIconA(ProgramInstance(), "QUILLPACK")));
+                reinterpret_cast<LONG>(LoadIconA(ProgramInstance(), RESOURCE_NAME(IDI_PROGRAM))));
   SetFocus(Control(dialog, IDC_FOLDER));
   if (!sfxConfig.fileListEnabled) {
     ShowWindow(Control(dialog, IDC_FILELIST), SW_HIDE);
@@ -61,9 +61,7 @@ static void StartMainDialog(HWND dialog) {
   ProposeFolder();
   ShowFolderText(dialog);
   SendDlgItemMessageA(dialog, IDC_FOLDER, EM_SETSEL, 0, 0x7FFF);
-  // 501 starts checked (overwrite); 502 names no control, so the box starts
-  // unchecked (skip).
-  SetOverwrite(dialog, sfxConfig.overwriteControlId == IDC_OVERWRITE);
+  SetOverwrite(dialog, OverwriteStartsChecked());
   if (sfxConfig.hideOverwriteOption) DestroyWindow(Control(dialog, IDC_OVERWRITE));
   SetDlgItemTextA(dialog, IDC_INTRO, introText);
   CenterWindow(dialog);
@@ -91,15 +89,15 @@ static void ExtractAll(HWND dialog) {
   }
   WalkArchive(dialog, IDC_ENTRIES, false);
   if (allExtracted) {
-    LaunchAfterExtraction(1);
-    EndDialog(dialog, 1);
+    LaunchAfterExtraction(RESULT_EXTRACTED);
+    EndDialog(dialog, RESULT_EXTRACTED);
   }
 }
 
 static void ChooseEntries(HWND dialog) {
-  // 1: the file list extracted everything and has started the command.
-  if (ShowModalDialog(ProgramInstance(), "FILELIST", dialog, FileListDialogProc) == 1) {
-    EndDialog(dialog, 3);
+  if (ShowModalDialog(ProgramInstance(), RESOURCE_NAME(IDD_FILELIST), dialog, FileListDialogProc) ==
+      RESULT_EXTRACTED) {
+    EndDialog(dialog, RESULT_EXTRACTED_IN_FILELIST);
   }
 }
 
@@ -138,7 +136,7 @@ static INT_PTR HandleMainCommand(HWND dialog, WORD command) {
       ExtractAll(dialog);
       break;
     case IDC_CANCEL:
-      EndDialog(dialog, 2);
+      EndDialog(dialog, RESULT_CANCELLED);
       return 1;
     case IDC_FILELIST:
       ChooseEntries(dialog);

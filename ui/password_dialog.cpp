@@ -12,7 +12,7 @@ static void TakePassword(HWND dialog) {
   UINT length = GetDlgItemTextA(dialog, IDC_PASSWORD, passwordText, sizeof passwordText);
   passwordLength = static_cast<int32_t>(length);
   passwordText[length] = 0;
-  EndDialog(dialog, 1);
+  EndDialog(dialog, RESULT_PASSWORD_TAKEN);
 }
 
 // The prompt can only be left by confirming it: it has no close box, and Esc

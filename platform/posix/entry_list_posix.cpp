@@ -4,6 +4,7 @@
 
 #include "platform/entry_list.h"
 #include "platform/posix/posix_host.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
@@ -63,8 +64,8 @@ EntryListModel& Model(EntryList list) {
 EntryList GetEntryList(WindowHandle dialog, int32_t listId) {
   DialogLists* lists = static_cast<DialogLists*>(dialog);
   if (!lists) return nullptr;
-  if (listId == 301) return &lists->list301;
-  if (listId == 302) return &lists->list302;
+  if (listId == IDC_ENTRIES) return &lists->entries;
+  if (listId == IDC_ENTRIES_SPARE) return &lists->spareEntries;
   return nullptr;
 }
 

@@ -32,10 +32,11 @@ struct EntryListModel {
   std::vector<PendingItem> pending;
 };
 
-// Stands for a dialog: the two entry lists 301 and 302 that a dialog may hold.
+// Stands for a dialog: the two entry lists that a dialog may hold, IDC_ENTRIES and
+// IDC_ENTRIES_SPARE.
 struct DialogLists {
-  EntryListModel list301;
-  EntryListModel list302;
+  EntryListModel entries;
+  EntryListModel spareEntries;
 };
 
 // Faults the file services inject while set; all off by default.

@@ -158,24 +158,16 @@ void AddArchives(const std::string& folder, std::vector<Case>& cases) {
   }
 }
 
-ZipEntrySpec Entry(const std::string& name, const std::string& data, uint16_t method = 8) {
-  ZipEntrySpec entry;
-  entry.name = name;
-  entry.data = data;
-  entry.method = method;
-  return entry;
-}
-
 void AddPasswordCases(std::vector<Case>& cases) {
-  ZipEntrySpec deflated = Entry("secret/one.txt", "first secret\n");
+  ZipEntrySpec deflated = Entry("secret/one.txt", "first secret\n", kDeflated);
   deflated.password = "s3cret";
-  ZipEntrySpec stored = Entry("two.txt", "second secret\n", 0);
+  ZipEntrySpec stored = Entry("two.txt", "second secret\n", kStored);
   stored.password = "s3cret";
-  ZipEntrySpec other = Entry("three.txt", "a different password\n");
+  ZipEntrySpec other = Entry("three.txt", "a different password\n", kDeflated);
   other.password = "other";
-  std::string archive =
-      BuildZip({Entry("plain.txt", "plain\n"), deflated, stored, other, Entry("last.txt", "x")})
-          .bytes;
+  std::string archive = BuildZip({Entry("plain.txt", "plain\n", kDeflated), deflated, stored, other,
+                                  Entry("last.txt", "x", kDeflated)})
+                            .bytes;
   auto sets = AnswerSets("s3cret");
   for (size_t i = 0; i < sets.size(); ++i) {
     cases.push_back({std::string("password/") + AnswerSetName(i), archive, true, sets[i]});
@@ -245,7 +237,7 @@ void AddNameCases(std::vector<Case>& cases) {
       {"utf8-fullwidth-dots", {"\xEF\xBC\x8E\xEF\xBC\x8E/up.txt"}, kUtf8Flag},
   };
   for (auto& c : table) {
-    std::vector<ZipEntrySpec> entries = {Entry("first.txt", "first\n")};
+    std::vector<ZipEntrySpec> entries = {Entry("first.txt", "first\n", kDeflated)};
     int n = 0;
     for (const std::string& name : c.names) {
       bool folder = !name.empty() && name.back() == '/';
@@ -253,7 +245,7 @@ void AddNameCases(std::vector<Case>& cases) {
           Entry(name, folder ? "" : "entry " + std::to_string(++n) + "\n", folder ? 0 : 8));
       entries.back().flags = c.flags;
     }
-    entries.push_back(Entry("last.txt", "last\n"));
+    entries.push_back(Entry("last.txt", "last\n", kDeflated));
     cases.push_back({std::string("names/") + c.label, BuildZip(entries).bytes, true, {}});
   }
 }
@@ -262,21 +254,24 @@ void AddNameCases(std::vector<Case>& cases) {
 // streamed with a data descriptor, stored and deflated.
 void AddLayoutCases(std::vector<Case>& cases) {
   const size_t kLargeSize = 24u << 20;
-  ZipEntrySpec large = Entry("large.txt", TextLikeBytes(kLargeSize, 7));
-  ZipEntrySpec largeStored = Entry("large.bin", RandomBytes(kLargeSize / 4, 8), 0);
+  ZipEntrySpec large = Entry("large.txt", TextLikeBytes(kLargeSize, 7), kDeflated);
+  ZipEntrySpec largeStored = Entry("large.bin", RandomBytes(kLargeSize / 4, 8), kStored);
   cases.push_back({"layout/large", BuildZip({large, largeStored}).bytes, true, {}});
-  ZipEntrySpec streamed = Entry("streamed.txt", TextLikeBytes(70000, 9));
+  ZipEntrySpec streamed = Entry("streamed.txt", TextLikeBytes(70000, 9), kDeflated);
   streamed.streamed = true;
-  ZipEntrySpec streamedStored = Entry("streamed.bin", "stored bytes", 0);
+  ZipEntrySpec streamedStored = Entry("streamed.bin", "stored bytes", kStored);
   streamedStored.streamed = true;
-  cases.push_back(
-      {"layout/streamed", BuildZip({streamed, Entry("after.txt", "after")}).bytes, true, {}});
+  cases.push_back({"layout/streamed",
+                   BuildZip({streamed, Entry("after.txt", "after", kDeflated)}).bytes,
+                   true,
+                   {}});
   cases.push_back({"layout/streamed-stored",
-                   BuildZip({streamedStored, Entry("after.txt", "after")}).bytes,
+                   BuildZip({streamedStored, Entry("after.txt", "after", kDeflated)}).bytes,
                    true,
                    {}});
   cases.push_back({"layout/empty-archive", BuildZip({}).bytes, true, {}});
-  cases.push_back({"layout/no-directory", BuildZip({Entry("a.txt", "a")}, false).bytes, true, {}});
+  cases.push_back(
+      {"layout/no-directory", BuildZip({Entry("a.txt", "a", kDeflated)}, false).bytes, true, {}});
 }
 
 // --- Running both sides ----------------------------------------------------------

@@ -57,7 +57,8 @@ TEST(ArchiveErrors, EmptyArchiveIsReportedOnceAndTwiceWithoutFileList) {
 
 // An archive cut where a header belongs, as an interrupted download leaves it.
 TEST(ArchiveErrors, ArchiveCutAtAHeaderIsReportedAsFailure) {
-  ZipLayout zip = BuildZip({Entry("a.txt", "a\n"), Entry("lost.txt", "lost\n")});
+  ZipLayout zip =
+      BuildZip({Entry("a.txt", "a\n", kDeflated), Entry("lost.txt", "lost\n", kDeflated)});
   Scenario scenario;
   scenario.sfx = BuildSfx("", zip.bytes.substr(0, zip.headerOffsets[1]), StubImage());
   scenario.steps = std::string("start\nmessage\nwait main\nclick main 1\nmessage\nsync\n") +
@@ -71,12 +72,12 @@ TEST(ArchiveErrors, ArchiveCutAtAHeaderIsReportedAsFailure) {
 // A file takes its name only once its CRC-32 matched: a broken entry leaves a
 // good file of its name as it was, and no file where there was none.
 TEST(ArchiveErrors, CrcMismatchIsReportedAtTheEndAndLeavesNoFileBehind) {
-  ZipEntrySpec broken = Entry("broken.txt", "these bytes do not match the CRC\n");
+  ZipEntrySpec broken = Entry("broken.txt", "these bytes do not match the CRC\n", kDeflated);
   broken.crc = 0x12345678;
-  ZipEntrySpec overGood = Entry("kept.txt", "these bytes do not match either\n", 8);
+  ZipEntrySpec overGood = Entry("kept.txt", "these bytes do not match either\n", kDeflated);
   overGood.crc = 0x12345678;
   Scenario scenario;
-  scenario.sfx = MakeSfx("", {broken, overGood, Entry("good.txt", "good\n")});
+  scenario.sfx = MakeSfx("", {broken, overGood, Entry("good.txt", "good\n", kDeflated)});
   scenario.files = {{"cwd/kept.txt", "the good old file\n"}};
   scenario.steps = kExtractThenCancel;
   Outcome outcome = RunScenario(scenario);
@@ -90,7 +91,8 @@ TEST(ArchiveErrors, CrcMismatchIsReportedAtTheEndAndLeavesNoFileBehind) {
 // fails, the held file keeps its bytes, and no temporary file is left.
 TEST(ArchiveErrors, HeldFileIsNotReplaced) {
   Scenario scenario;
-  scenario.sfx = MakeSfx("", {Entry("held.txt", "new\n"), Entry("free.txt", "free\n")});
+  scenario.sfx =
+      MakeSfx("", {Entry("held.txt", "new\n", kDeflated), Entry("free.txt", "free\n", kDeflated)});
   scenario.files = {{"cwd/held.txt", "old\n"}};
   scenario.steps = std::string("hold {work}\\cwd\\held.txt\n") + kExtractThenCancel;
   scenario.steps.insert(scenario.steps.find("click main 1\n") + 13, "message\n");
@@ -104,8 +106,9 @@ TEST(ArchiveErrors, HeldFileIsNotReplaced) {
 
 TEST(ArchiveErrors, UnknownMethodEndsTheWalkAndLeavesNoFile) {
   Scenario scenario;
-  scenario.sfx = MakeSfx("", {Entry("first.txt", "first\n"), Entry("odd.bin", "imploded", 6),
-                              Entry("never.txt", "never reached\n")});
+  scenario.sfx =
+      MakeSfx("", {Entry("first.txt", "first\n", kDeflated), Entry("odd.bin", "imploded", 6),
+                   Entry("never.txt", "never reached\n", kDeflated)});
   scenario.steps = kExtractThenCancel;
   Outcome outcome = RunScenario(scenario);
   std::string main = Main("filelist=shown hint=shown lists=3/0");
@@ -116,8 +119,9 @@ TEST(ArchiveErrors, UnknownMethodEndsTheWalkAndLeavesNoFile) {
 
 TEST(ArchiveErrors, NamesThatClimbOutOfTheFolderAreRefused) {
   Scenario scenario;
-  scenario.sfx = MakeSfx("", {Entry("../evil.txt", "evil\n"), Entry("sub/../../evil2.txt", "x"),
-                              Entry("good.txt", "good\n")});
+  scenario.sfx = MakeSfx(
+      "", {Entry("../evil.txt", "evil\n", kDeflated), Entry("sub/../../evil2.txt", "x", kDeflated),
+           Entry("good.txt", "good\n", kDeflated)});
   scenario.steps =
       "start\nwait main\nclick main 1\nmessage\nmessage\nmessage\nsync\nclick main 2\nexit\n";
   Outcome outcome = RunScenario(scenario);
@@ -135,8 +139,8 @@ TEST(ArchiveErrors, NamesThatClimbOutOfTheFolderAreRefused) {
 TEST(ArchiveErrors, DeviceAndForbiddenNamesAreRefused) {
   const char* names[] = {"CONIN$", "sub/conout$.txt", "COM\xB9", "a<b.txt", "pipe|x"};
   std::vector<ZipEntrySpec> entries;
-  for (const char* name : names) entries.push_back(Entry(name, "x"));
-  entries.push_back(Entry("good.txt", "good\n"));
+  for (const char* name : names) entries.push_back(Entry(name, "x", kDeflated));
+  entries.push_back(Entry("good.txt", "good\n", kDeflated));
   Scenario scenario;
   scenario.sfx = MakeSfx("", entries);
   scenario.steps = "start\nwait main\nclick main 1\n";
@@ -153,7 +157,8 @@ TEST(ArchiveErrors, DeviceAndForbiddenNamesAreRefused) {
 
 TEST(ArchiveErrors, EmptyNameEndsTheListing) {
   Scenario scenario;
-  scenario.sfx = MakeSfx("", {Entry("a.txt", "a\n"), Entry("", "nameless"), Entry("b.txt", "b")});
+  scenario.sfx = MakeSfx("", {Entry("a.txt", "a\n", kDeflated), Entry("", "nameless", kDeflated),
+                              Entry("b.txt", "b", kDeflated)});
   scenario.steps = "start\nmessage\nwait main\nclick main 2\nexit\n";
   Outcome outcome = RunScenario(scenario);
   EXPECT_EQ(outcome.transcript, "message error \"Invalid filename \"\n" +

@@ -23,9 +23,10 @@ command main 2
 )";
 
 std::vector<ZipEntrySpec> Archive() {
-  ZipEntrySpec broken = Entry("broken.txt", "these bytes do not match the CRC\n");
+  ZipEntrySpec broken = Entry("broken.txt", "these bytes do not match the CRC\n", kDeflated);
   broken.crc = 0x12345678;
-  return {broken, Encrypted("locked.txt", "locked\n", "secret"), Entry("plain.txt", "plain\n")};
+  return {broken, Encrypted("locked.txt", "locked\n", "secret"),
+          Entry("plain.txt", "plain\n", kDeflated)};
 }
 
 TEST(Busy, MainDialogIgnoresCommandsWhileThePasswordPromptIsOpen) {
@@ -50,7 +51,8 @@ exit
 
 TEST(Busy, MainDialogIgnoresCommandsWhileAMessageOfTheWalkIsOpen) {
   Scenario scenario;
-  scenario.sfx = MakeSfx("", {Entry("a.txt", "a\n"), Entry("blocked.txt", "b\n")});
+  scenario.sfx =
+      MakeSfx("", {Entry("a.txt", "a\n", kDeflated), Entry("blocked.txt", "b\n", kDeflated)});
   scenario.files = {{"cwd/blocked.txt/blocker", ""}};
   scenario.steps = std::string("start\nwait main\nclick main 1\nmessage keep\n") + kPokeMain +
                    R"(sync

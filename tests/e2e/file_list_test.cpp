@@ -13,8 +13,9 @@ const char kMain[] =
     "lists=3/0\n";
 
 // In archive order, which is not the list's.
-const std::vector<ZipEntrySpec> kThreeFiles = {
-    Entry("zeta.txt", "zeta\n"), Entry("alpha.txt", "alpha\n", 0), Entry("m/beta.txt", "beta\n")};
+const std::vector<ZipEntrySpec> kThreeFiles = {Entry("zeta.txt", "zeta\n", kDeflated),
+                                               Entry("alpha.txt", "alpha\n", kStored),
+                                               Entry("m/beta.txt", "beta\n", kDeflated)};
 
 TEST(FileList, ListsEverythingSortedAndSelectedAndExtractsOnlyWhatStaysSelected) {
   Scenario scenario;

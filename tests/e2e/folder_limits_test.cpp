@@ -8,7 +8,7 @@
 
 namespace {
 
-const std::vector<ZipEntrySpec> kOneFile = {Entry("a.txt", "alpha\n")};
+const std::vector<ZipEntrySpec> kOneFile = {Entry("a.txt", "alpha\n", kDeflated)};
 const char kFailure[] = "message error \"Couldn't get extracted the selected files.\"\n";
 
 // A folder below the scenario folder, of components of 40 characters, whose whole

@@ -18,7 +18,8 @@ const char kMain[] =
 TEST(Launch, StartsTheCommandWithTheFolderInPlaceOfEveryHashPair) {
   Scenario scenario;
   scenario.sfx = MakeSfx(Block("##setup.exe|--folder ##|second ##x"),
-                         {Entry("setup.exe", MarkerProgram()), Entry("readme.txt", "read me\n")});
+                         {Entry("setup.exe", MarkerProgram(), kDeflated),
+                          Entry("readme.txt", "read me\n", kDeflated)});
   scenario.steps = "start\nwait main\nclick main 1\nmessage\nexit\n";
   Outcome outcome = RunScenario(scenario);
   EXPECT_EQ(outcome.transcript,
@@ -30,8 +31,9 @@ TEST(Launch, StartsTheCommandWithTheFolderInPlaceOfEveryHashPair) {
 
 TEST(Launch, StartsTheCommandAfterACompleteExtractionInTheFileList) {
   Scenario scenario;
-  scenario.sfx = MakeSfx(Block("##setup.exe|from the list"),
-                         {Entry("setup.exe", MarkerProgram()), Entry("readme.txt", "read me\n")});
+  scenario.sfx =
+      MakeSfx(Block("##setup.exe|from the list"), {Entry("setup.exe", MarkerProgram(), kDeflated),
+                                                   Entry("readme.txt", "read me\n", kDeflated)});
   scenario.steps = R"(start
 wait main
 click main 3
@@ -52,11 +54,11 @@ exit
 }
 
 TEST(Launch, NothingStartsAfterAnIncompleteExtraction) {
-  ZipEntrySpec broken = Entry("broken.txt", "these bytes do not match the CRC\n");
+  ZipEntrySpec broken = Entry("broken.txt", "these bytes do not match the CRC\n", kDeflated);
   broken.crc = 0x12345678;
   Scenario scenario;
-  scenario.sfx =
-      MakeSfx(Block("##setup.exe|--never"), {Entry("setup.exe", MarkerProgram()), broken});
+  scenario.sfx = MakeSfx(Block("##setup.exe|--never"),
+                         {Entry("setup.exe", MarkerProgram(), kDeflated), broken});
   scenario.steps = "start\nwait main\nclick main 1\nmessage\nsync\nshow main\nclick main 2\nexit\n";
   Outcome outcome = RunScenario(scenario);
   EXPECT_EQ(outcome.transcript,

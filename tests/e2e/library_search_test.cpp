@@ -25,8 +25,8 @@ const char* const kPlantedNames[] = {"version.dll", "uxtheme.dll", "dwmapi.dll",
 
 TEST(LibrarySearch, LibrariesBesideTheFileNeverLoad) {
   Scenario scenario;
-  scenario.sfx =
-      MakeSfx(BuildConfigBlock(0x0A, "", WorkFolder() + "\\out", ""), {Entry("a.txt", "alpha")});
+  scenario.sfx = MakeSfx(BuildConfigBlock(0x0A, "", WorkFolder() + "\\out", ""),
+                         {Entry("a.txt", "alpha", kDeflated)});
   for (const char* name : kPlantedNames) scenario.files[name] = PlantedLibrary();
   scenario.dllOverrides = "uxtheme,dwmapi,cryptbase=n,b";
   // The whole road: the dialog, the folder browser (the shell's libraries), the

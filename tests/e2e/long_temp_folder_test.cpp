@@ -56,7 +56,8 @@ std::string ShownFolder(const std::string& transcript) {
 TEST(LongFolders, TemporaryFolderBeyond255CharactersIsShortenedOrRefused) {
   std::string deep = DeepFolder(258);
   Scenario scenario;
-  scenario.sfx = MakeSfx(BuildConfigBlock(0x0A, "", "##", ""), {Entry("a.txt", "alpha")});
+  scenario.sfx =
+      MakeSfx(BuildConfigBlock(0x0A, "", "##", ""), {Entry("a.txt", "alpha", kDeflated)});
   scenario.files["cwd/" + deep + "/keep"] = "";
   scenario.steps = "env TMP=" + Windows(deep) + "\nenv TEMP=" + Windows(deep) +
                    "\nstart\nwait main\nclick main 1\nmessage\nexit\n";

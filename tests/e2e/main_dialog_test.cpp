@@ -9,8 +9,8 @@ namespace {
 const char kSuccess[] = "message information \"All files have been extracted successful.\"\n";
 const char kExitClean[] = "exit 0 started=0\n";
 
-const std::vector<ZipEntrySpec> kTwoFiles = {Entry("a.txt", "alpha\n"),
-                                             Entry("b/c.txt", "gamma gamma gamma\n", 0)};
+const std::vector<ZipEntrySpec> kTwoFiles = {Entry("a.txt", "alpha\n", kDeflated),
+                                             Entry("b/c.txt", "gamma gamma gamma\n", kStored)};
 
 TEST(MainDialog, WithoutBlockOffersEverythingAndExtractsAllIntoTheCurrentFolder) {
   Scenario scenario;

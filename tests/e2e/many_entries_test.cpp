@@ -13,6 +13,7 @@
 #include "archive/walk.h"
 #include "platform/entry_list.h"
 #include "platform/posix/posix_host.h"
+#include "resources/resource_ids.h"
 #include "tests/e2e/support/scenario.h"
 #include "tests/unit/support/test_ui.h"
 
@@ -48,7 +49,8 @@ Archive MakeArchive() {
   std::vector<ZipEntrySpec>& entries = archive.entries;
   for (int i = 0; i < kFiles; ++i) {
     std::string name = "d" + std::to_string(i % kFolders) + "/f" + std::to_string(i) + ".txt";
-    entries.push_back(Entry(name, "entry " + std::to_string(i) + "\n", i % 3 ? 0 : 8));
+    entries.push_back(
+        Entry(name, "entry " + std::to_string(i) + "\n", i % 3 ? kStored : kDeflated));
   }
   for (int i = 0; i < 60; ++i) {
     ZipEntrySpec variant = entries[static_cast<size_t>(i * 37)];
@@ -58,7 +60,7 @@ Archive MakeArchive() {
   }
   for (int i = 0; i < 20; ++i) entries.push_back(entries[static_cast<size_t>(i * 53 + 5)]);
   for (int i = 0; i < 12; ++i) {
-    ZipEntrySpec bad = Bad(Entry("bad/b" + std::to_string(i) + ".txt", "bad\n"));
+    ZipEntrySpec bad = Bad(Entry("bad/b" + std::to_string(i) + ".txt", "bad\n", kDeflated));
     entries.push_back(bad);
     if (i % 4 == 0) archive.toggled.push_back(bad.name);
   }
@@ -103,11 +105,11 @@ std::vector<std::string> PosixSelection(const std::string& sfx, const Archive& a
   EXPECT_TRUE(open.opened);
   ResetTestUi();
   DialogLists dialog;
-  EntryList list = GetEntryList(&dialog, 301);
-  WalkArchive(&dialog, 301, true);
+  EntryList list = GetEntryList(&dialog, IDC_ENTRIES);
+  WalkArchive(&dialog, IDC_ENTRIES, true);
   ListSetSel(list, true, -1);
   for (const std::string& name : archive.toggled) {
-    const std::vector<std::string>& names = dialog.list301.names;
+    const std::vector<std::string>& names = dialog.entries.names;
     size_t index = std::find(names.begin(), names.end(), name) - names.begin();
     EXPECT_LT(index, names.size()) << name;
     ListSetSel(list, ListGetSel(list, static_cast<int32_t>(index)) == 0,
@@ -117,10 +119,10 @@ std::vector<std::string> PosixSelection(const std::string& sfx, const Archive& a
   folder.copy(targetFolder, folder.size());
   targetFolder[folder.size()] = 0;
   skipExisting = 0;
-  WalkArchive(&dialog, 301, false);
+  WalkArchive(&dialog, IDC_ENTRIES, false);
   std::string line = "filelist";
-  for (size_t i = 0; i < dialog.list301.names.size(); ++i) {
-    line += std::string(" ") + (dialog.list301.selected[i] ? "+" : "-") + dialog.list301.names[i];
+  for (size_t i = 0; i < dialog.entries.names.size(); ++i) {
+    line += std::string(" ") + (dialog.entries.selected[i] ? "+" : "-") + dialog.entries.names[i];
   }
   return SelectionOf(line);
 }

@@ -14,7 +14,8 @@ const char kPrompt[] = "password masked=yes text=\"\"\n";
 std::vector<ZipEntrySpec> Archive(const std::string& password) {
   ZipEntrySpec stored = Encrypted("e2.txt", "second secret\n", password);
   stored.method = 0;
-  return {Entry("plain.txt", "plain\n"), Encrypted("e1.txt", "first secret\n", password), stored};
+  return {Entry("plain.txt", "plain\n", kDeflated), Encrypted("e1.txt", "first secret\n", password),
+          stored};
 }
 
 TEST(Password, RightOnceServesEveryEncryptedEntry) {

@@ -34,7 +34,8 @@ std::vector<std::string> TreeNames(const std::vector<std::string>& tree) {
 TEST(PrivateFolder, EachRunExtractsIntoANewFolderAndStartsTheCommandThere) {
   Scenario scenario;
   scenario.sfx = MakeSfx(BuildConfigBlock(0x0A, "", "##", "##setup.exe|from ##"),
-                         {Entry("setup.exe", MarkerProgram()), Entry("readme.txt", "read me\n")});
+                         {Entry("setup.exe", MarkerProgram(), kDeflated),
+                          Entry("readme.txt", "read me\n", kDeflated)});
   scenario.files["temp/other.txt"] = "another program's file";
   const std::string run = R"(start
 wait main
@@ -85,7 +86,7 @@ exit
 TEST(PrivateFolder, CancelledRunLeavesNothingInTheTemporaryFolder) {
   Scenario scenario;
   scenario.sfx = MakeSfx(BuildConfigBlock(0x0A, "", "##", "##setup.exe"),
-                         {Entry("setup.exe", MarkerProgram())});
+                         {Entry("setup.exe", MarkerProgram(), kDeflated)});
   scenario.files["temp/other.txt"] = "another program's file";
   scenario.steps =
       "env TMP={work}\\temp\nenv TEMP={work}\\temp\nstart\nwait main\nclick main 2\nexit\n";

@@ -7,7 +7,8 @@ namespace {
 
 TEST(Startup, OwnFileHeldWithoutReadSharingGivesOneMessageNoDialogAndExitZero) {
   Scenario scenario;
-  scenario.sfx = MakeSfx(BuildConfigBlock(0x0A, "Hello", "", ""), {Entry("a.txt", "alpha")});
+  scenario.sfx =
+      MakeSfx(BuildConfigBlock(0x0A, "Hello", "", ""), {Entry("a.txt", "alpha", kDeflated)});
   scenario.steps = R"(lock
 start
 message

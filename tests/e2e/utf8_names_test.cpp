@@ -68,13 +68,13 @@ exit
 TEST(Utf8Names, UnicodePathRecordNamesTheFileAndFullWidthDotsAreRefused) {
   // A raw name in a DOS code page with the record another zipper adds.
   std::string raw = "na\x8Bve.txt";
-  ZipEntrySpec recorded = Entry(raw, "recorded\n");
+  ZipEntrySpec recorded = Entry(raw, "recorded\n", kDeflated);
   recorded.extra = UnicodePathRecord(raw, "na\xC3\xAFve.txt");
   // Best fit would make "../evil.txt" of it.
-  ZipEntrySpec fullWidth = Entry(kFullWidth, "evil\n");
+  ZipEntrySpec fullWidth = Entry(kFullWidth, "evil\n", kDeflated);
   fullWidth.flags = 0x0800;
   Scenario scenario;
-  scenario.sfx = MakeSfx("", {recorded, fullWidth, Entry("good.txt", "good\n")});
+  scenario.sfx = MakeSfx("", {recorded, fullWidth, Entry("good.txt", "good\n", kDeflated)});
   scenario.steps = "start\nwait main\nclick main 1\nmessage\nmessage\nsync\nclick main 2\nexit\n";
   Outcome outcome = RunScenario(scenario);
   std::string main = Main("filelist=shown hint=shown lists=3/0");

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "resources/resource_ids.h"
 #include "startup/startup.h"
 #include "tests/unit/support/sfx_builder.h"
 #include "tests/unit/support/test_ui.h"
@@ -15,9 +16,9 @@ namespace {
 struct Expected {
   bool fileListEnabled = true;
   bool hideOverwriteOption = false;
-  int32_t overwriteControlId = 501;
+  int32_t overwriteControlId = IDC_OVERWRITE;
   uint8_t overwriteChecked = 1;
-  int32_t archiveBase = 0x7C00;
+  int32_t archiveBase = kStubSize;
   bool hasIntroText = false;
   bool hasDefaultFolder = false;
   bool hasRunCommand = false;
@@ -49,16 +50,16 @@ class ConfigBlockTest : public ::testing::Test {
   }
 
   TempDir dir;
-  std::string zip = BuildZip({MakeEntry("a.txt", "alpha")}).bytes;
+  std::string zip = BuildZip({Entry("a.txt", "alpha", kStored)}).bytes;
 };
 
-// The defaults stand whenever there is no block at 0x7C00.
+// The defaults stand whenever there is no block at kStubSize.
 TEST_F(ConfigBlockTest, NoBlockKeepsTheDefaults) {
   const std::string cases[] = {
-      BuildSfx("", zip),             // the archive right behind the stub
-      BuildSfx("", ""),              // nothing behind the stub
-      std::string(0x7C00 + 2, '@'),  // fewer than three bytes at 0x7C00
-      std::string(100, 'x'),         // a file shorter than the stub
+      BuildSfx("", zip),                // the archive right behind the stub
+      BuildSfx("", ""),                 // nothing behind the stub
+      std::string(kStubSize + 2, '@'),  // fewer than three bytes at kStubSize
+      std::string(100, 'x'),            // a file shorter than the stub
       BuildSfx("@qp" + BuildConfigBlock(0x0E, "i", "f", "c").substr(3), zip),  // case matters
       BuildSfx("@Q" + std::string(1, '\0') + BuildConfigBlock(0x0E, "i", "f", "c").substr(3), zip),
       BuildSfx(" @QP" + BuildConfigBlock(0x0E, "i", "f", "c").substr(4), zip),
@@ -77,19 +78,20 @@ TEST_F(ConfigBlockTest, FlagsSetTheDialogSwitches) {
     uint8_t checked;
   };
   const Case cases[] = {
-      {0x00, false, false, 502, 0},  // nothing set: no file list, box shown unchecked
-      {0x02, true, false, 502, 0},
-      {0x04, false, true, 502, 0},
-      {0x08, false, false, 501, 1},  // bits 3-4 = 1: box checked
-      {0x10, false, false, 502, 0},
-      {0x18, false, false, 502, 0},  // 2 and 3 as 0
-      {0x0E, true, true, 501, 1},
-      {0x16, true, true, 502, 0},
+      {0x00, false, false, IDC_OVERWRITE_NONE,
+       0},  // nothing set: no file list, box shown unchecked
+      {0x02, true, false, IDC_OVERWRITE_NONE, 0},
+      {0x04, false, true, IDC_OVERWRITE_NONE, 0},
+      {0x08, false, false, IDC_OVERWRITE, 1},  // bits 3-4 = 1: box checked
+      {0x10, false, false, IDC_OVERWRITE_NONE, 0},
+      {0x18, false, false, IDC_OVERWRITE_NONE, 0},  // 2 and 3 as 0
+      {0x0E, true, true, IDC_OVERWRITE, 1},
+      {0x16, true, true, IDC_OVERWRITE_NONE, 0},
       // Bit 0 and bits 5-7 change nothing.
-      {0x01, false, false, 502, 0},
-      {0xE0, false, false, 502, 0},
-      {0xEB, true, false, 501, 1},
-      {0xFF, true, true, 502, 0},
+      {0x01, false, false, IDC_OVERWRITE_NONE, 0},
+      {0xE0, false, false, IDC_OVERWRITE_NONE, 0},
+      {0xEB, true, false, IDC_OVERWRITE, 1},
+      {0xFF, true, true, IDC_OVERWRITE_NONE, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << int{c.flags});
@@ -98,7 +100,7 @@ TEST_F(ConfigBlockTest, FlagsSetTheDialogSwitches) {
     e.hideOverwriteOption = c.hide;
     e.overwriteControlId = c.controlId;
     e.overwriteChecked = c.checked;
-    e.archiveBase = 0x7D00;
+    e.archiveBase = kStubSize + kConfigBlockSize;
     Check(BuildSfx(BuildConfigBlock(c.flags, "", "", ""), zip), e);
   }
 }
@@ -111,7 +113,7 @@ TEST_F(ConfigBlockTest, TextsAreReadBackToBack) {
   Expected e;
   e.fileListEnabled = false;
   e.hideOverwriteOption = true;
-  e.archiveBase = 0x7D00;
+  e.archiveBase = kStubSize + kConfigBlockSize;
   e.hasIntroText = e.hasDefaultFolder = e.hasRunCommand = true;
   e.intro = intro;
   e.folder = "C:\\WINDOWS\\TEMP";
@@ -122,13 +124,13 @@ TEST_F(ConfigBlockTest, TextsAreReadBackToBack) {
 TEST_F(ConfigBlockTest, LengthsZeroAndFull) {
   Expected e;
   e.fileListEnabled = true;
-  e.overwriteControlId = 502;
+  e.overwriteControlId = IDC_OVERWRITE_NONE;
   e.overwriteChecked = 0;
-  e.archiveBase = 0x7D00;
+  e.archiveBase = kStubSize + kConfigBlockSize;
   Check(BuildSfx(BuildConfigBlock(0x02, "", "", ""), zip), e);
 
   // Three texts of 255 bytes run past the block's 256 bytes; each is read whole
-  // and the archive is still taken to start at 0x7D00.
+  // and the archive is still taken to start behind the block.
   e.hasIntroText = e.hasDefaultFolder = e.hasRunCommand = true;
   e.intro = std::string(255, 'I');
   e.folder = std::string(254, 'F') + "#";
@@ -143,7 +145,7 @@ TEST_F(ConfigBlockTest, DefaultFolderIsKeptAsRead) {
   for (const std::string& folder : folders) {
     SCOPED_TRACE("folder \"" + folder + "\"");
     Expected e;
-    e.archiveBase = 0x7D00;
+    e.archiveBase = kStubSize + kConfigBlockSize;
     e.fileListEnabled = true;
     e.hasDefaultFolder = true;
     e.folder = folder;
@@ -156,13 +158,13 @@ TEST_F(ConfigBlockTest, DefaultFolderIsKeptAsRead) {
 TEST_F(ConfigBlockTest, FileEndingInsideTheBlock) {
   // First a full block, so that stale texts would show.
   Expected full;
-  full.archiveBase = 0x7D00;
+  full.archiveBase = kStubSize + kConfigBlockSize;
   full.hasIntroText = full.hasDefaultFolder = full.hasRunCommand = true;
   full.intro = "stale intro";
   full.folder = "stale folder";
   full.command = "stale command";
   full.fileListEnabled = true;
-  full.overwriteControlId = 502;
+  full.overwriteControlId = IDC_OVERWRITE_NONE;
   full.overwriteChecked = 0;
   Check(BuildSfx(BuildConfigBlock(0x02, full.intro, full.folder, full.command), zip), full);
 
@@ -184,9 +186,9 @@ TEST_F(ConfigBlockTest, FileEndingInsideTheBlock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "file ends after " << c.keep << " bytes of the block");
     Expected e;
-    e.archiveBase = 0x7D00;
+    e.archiveBase = kStubSize + kConfigBlockSize;
     e.fileListEnabled = (c.flags & 0x02) != 0;
-    e.overwriteControlId = (c.flags & 0x18) == 0x08 ? 501 : 502;
+    e.overwriteControlId = (c.flags & 0x18) == 0x08 ? IDC_OVERWRITE : IDC_OVERWRITE_NONE;
     e.overwriteChecked = (c.flags & 0x18) == 0x08 ? 1 : 0;
     e.hasIntroText = c.introLength > 0;
     e.hasDefaultFolder = c.folderLength > 0;

@@ -59,23 +59,23 @@ TEST_F(CursorTest, SignatureIsFormedAtRunTime) {
 // the extra field.
 TEST_F(CursorTest, FindsEveryEntryBehindNamesExtrasAndDescriptors) {
   std::vector<ZipEntrySpec> specs(6);
-  specs[0] = MakeEntry("plain.txt", "first entry");
-  specs[1] = MakeEntry("extra.bin", "data behind an extra field");
+  specs[0] = Entry("plain.txt", "first entry", kStored);
+  specs[1] = Entry("extra.bin", "data behind an extra field", kStored);
   specs[1].extra = std::string("\x55\x54\x05\x00\x01\x02\x03\x04\x05", 9);
-  specs[2] = MakeEntry("one-descriptor", "true sizes, one descriptor behind");
+  specs[2] = Entry("one-descriptor", "true sizes, one descriptor behind", kStored);
   specs[2].descriptorsAfter = 1;
-  specs[3] = MakeEntry("two-descriptors", "true sizes, two descriptors behind");
+  specs[3] = Entry("two-descriptors", "true sizes, two descriptors behind", kStored);
   specs[3].descriptorsAfter = 2;
   specs[3].flags = 0x0008;
-  specs[4] = MakeEntry("dir/deflated.txt", TextLikeBytes(3000, 4));
+  specs[4] = Entry("dir/deflated.txt", TextLikeBytes(3000, 4), kStored);
   specs[4].method = 8;
-  specs[5] = MakeEntry("", "");  // empty name and data: the next record follows the header
+  specs[5] = Entry("", "", kStored);  // empty name and data: the next record follows the header
   ZipLayout zip = BuildZip(specs);
 
   for (bool withBlock : {false, true}) {
     SCOPED_TRACE(withBlock ? "with block" : "without block");
     std::string block = withBlock ? BuildConfigBlock(0x0A, "intro", "", "") : "";
-    int32_t base = withBlock ? 0x7D00 : 0x7C00;
+    int32_t base = withBlock ? kStubSize + kConfigBlockSize : kStubSize;
     std::string path = dir / "sfx.exe";
     WriteBytes(path, BuildSfx(block, zip.bytes));
     OpenSfx sfx(path);
@@ -108,17 +108,17 @@ TEST_F(CursorTest, FindsEveryEntryBehindNamesExtrasAndDescriptors) {
 // header's position also after descriptors were skipped to reach it.
 TEST_F(CursorTest, AcceptedHeaderSetsBytesLeftAndPosition) {
   std::vector<ZipEntrySpec> specs(2);
-  specs[0] = MakeEntry("a", std::string(777, 'a'));
+  specs[0] = Entry("a", std::string(777, 'a'), kStored);
   specs[0].descriptorsAfter = 2;
-  specs[1] = MakeEntry("b", std::string(1234, 'b'));
+  specs[1] = Entry("b", std::string(1234, 'b'), kStored);
   ZipLayout zip = BuildZip(specs);
   std::string path = dir / "sfx.exe";
   WriteBytes(path, BuildSfx("", zip.bytes));
   OpenSfx sfx(path);
   SetLocalHeaderSignature();
-  SeekArchive(0x7C00 + static_cast<int32_t>(zip.headerOffsets[0]) + 30 + 1 + 777, 0);
+  SeekArchive(kStubSize + static_cast<int32_t>(zip.headerOffsets[0]) + 30 + 1 + 777, 0);
   ASSERT_TRUE(ReadLocalHeader());
-  EXPECT_EQ(archivePos, 0x7C00 + static_cast<int32_t>(zip.headerOffsets[1]));
+  EXPECT_EQ(archivePos, kStubSize + static_cast<int32_t>(zip.headerOffsets[1]));
   EXPECT_EQ(bytesLeft, 1234);
   char name = 0;
   ReadFromFile(archiveHandle, &name, 1);
@@ -126,11 +126,11 @@ TEST_F(CursorTest, AcceptedHeaderSetsBytesLeftAndPosition) {
 }
 
 TEST_F(CursorTest, WalkEndsQuietly) {
-  ZipEntrySpec streamed = MakeEntry("streamed.txt", TextLikeBytes(500, 2));
+  ZipEntrySpec streamed = Entry("streamed.txt", TextLikeBytes(500, 2), kStored);
   streamed.streamed = true;  // bit 3, zero sizes in the header, descriptor behind
-  ZipEntrySpec plain = MakeEntry("after.txt", "never reached");
+  ZipEntrySpec plain = Entry("after.txt", "never reached", kStored);
   std::string full =
-      BuildZip({MakeEntry("a.txt", "alpha"), MakeEntry("b.txt", "beta")}, false).bytes;
+      BuildZip({Entry("a.txt", "alpha", kStored), Entry("b.txt", "beta", kStored)}, false).bytes;
 
   // What the record that ended the walk left in localHeader.signature, so that
   // the driver can tell a sound end from damage (kAny: whatever the data holds).
@@ -188,8 +188,8 @@ TEST_F(CursorTest, HugeSizesEndTheWalk) {
   for (uint32_t size : sizes) {
     SCOPED_TRACE(size);
     std::vector<ZipEntrySpec> specs(2);
-    specs[0] = MakeEntry("", "x");
-    specs[1] = MakeEntry("b", "beta");
+    specs[0] = Entry("", "x", kStored);
+    specs[1] = Entry("b", "beta", kStored);
     std::string zip = BuildZip(specs).bytes;
     zip.replace(18, 4, Le32(size));
     EXPECT_EQ(Walk(BuildSfx("", zip)).size(), 1u);
@@ -198,11 +198,11 @@ TEST_F(CursorTest, HugeSizesEndTheWalk) {
 
 TEST_F(CursorTest, FailedPositioningReadsNothing) {
   std::string path = dir / "sfx.exe";
-  WriteBytes(path, BuildSfx("", BuildZip({MakeEntry("a", "alpha")}).bytes));
+  WriteBytes(path, BuildSfx("", BuildZip({Entry("a", "alpha", kStored)}).bytes));
   OpenSfx sfx(path);
   SetLocalHeaderSignature();
-  SeekArchive(0x7C00, 0);
-  EXPECT_EQ(archivePos, 0x7C00);
+  SeekArchive(kStubSize, 0);
+  EXPECT_EQ(archivePos, kStubSize);
   SeekArchive(-1, 0);
   EXPECT_EQ(archivePos, -1);
   EXPECT_FALSE(ReadLocalHeader());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/posix/posix_host.h"
+#include "resources/resource_ids.h"
 #include "tests/unit/support/test_ui.h"
 
 namespace {
@@ -28,11 +29,11 @@ int32_t LinearFind(const std::vector<std::string>& names, int32_t after, const s
 TEST(EntryList, SortedWithDuplicatesAndSelection) {
   ResetTestUi();
   DialogLists dialog;
-  EntryList list = GetEntryList(&dialog, 301);
+  EntryList list = GetEntryList(&dialog, IDC_ENTRIES);
   EXPECT_EQ(GetEntryList(&dialog, 303), nullptr);
   for (const char* name : {"b", "A", "a", "c", "B"}) ListAdd(list, name);
   ListAddDone(list);
-  EXPECT_EQ(dialog.list301.names, (std::vector<std::string>{"A", "a", "b", "B", "c"}));
+  EXPECT_EQ(dialog.entries.names, (std::vector<std::string>{"A", "a", "b", "B", "c"}));
   EXPECT_EQ(ListCount(list), 5);
   ListSetSel(list, true, -1);
   ListSetSel(list, false, 1);
@@ -48,14 +49,14 @@ TEST(EntryList, SortedWithDuplicatesAndSelection) {
 
 TEST(EntryList, ItemDataFollowsItsItemThroughSorting) {
   DialogLists dialog;
-  EntryList list = GetEntryList(&dialog, 301);
+  EntryList list = GetEntryList(&dialog, IDC_ENTRIES);
   ListAdd(list, "m", 30);
   ListAdd(list, "z", 10);
   EXPECT_EQ(ListGetItemData(list, 1), 10);  // settled by the query
   for (const char* name : {"a", "M"}) ListAdd(list, name, name[0]);
   ListAdd(list, "b");
   EXPECT_EQ(ListCount(list), 5);
-  EXPECT_EQ(dialog.list301.names, (std::vector<std::string>{"a", "b", "m", "M", "z"}));
+  EXPECT_EQ(dialog.entries.names, (std::vector<std::string>{"a", "b", "m", "M", "z"}));
   const int32_t data[] = {'a', 0, 30, 'M', 10};
   for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(ListGetItemData(list, i), data[i]) << i;
   EXPECT_EQ(ListGetItemData(list, 5), 0);
@@ -64,14 +65,15 @@ TEST(EntryList, ItemDataFollowsItsItemThroughSorting) {
 
 TEST(EntryList, FindExactAnswersAsTheItemByItemSearch) {
   DialogLists dialog;
-  EntryList list = GetEntryList(&dialog, 302);
+  EntryList list = GetEntryList(&dialog, IDC_ENTRIES_SPARE);
   std::mt19937 random(5);
   const char* pool[] = {"a", "A", "ab", "b", "B", "b/", "c.txt", "C.TXT", "d", "zz"};
   for (int i = 0; i < 40; ++i) ListAdd(list, pool[random() % 9]);
   for (const char* name : pool) {
     for (int32_t after = -1; after < ListCount(list); ++after) {
       SCOPED_TRACE(std::string(name) + " after " + std::to_string(after));
-      EXPECT_EQ(ListFindExact(list, after, name), LinearFind(dialog.list302.names, after, name));
+      EXPECT_EQ(ListFindExact(list, after, name),
+                LinearFind(dialog.spareEntries.names, after, name));
     }
   }
 }

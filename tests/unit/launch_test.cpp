@@ -9,6 +9,7 @@
 
 #include "archive/walk.h"
 #include "platform/memory.h"
+#include "resources/resource_ids.h"
 #include "startup/config_block.h"
 #include "startup/startup.h"
 #include "tests/unit/support/test_ui.h"
@@ -63,29 +64,29 @@ TEST_F(LaunchTest, SplitsAtTheFirstBarAndReplacesEveryPlaceholder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     Set(c.command, c.folder);
-    EXPECT_EQ(Part(1), c.program);
-    EXPECT_EQ(Part(2), c.parameters);
+    EXPECT_EQ(Part(kCommandProgram), c.program);
+    EXPECT_EQ(Part(kCommandParameters), c.parameters);
   }
 }
 
 TEST_F(LaunchTest, FolderOf255CharactersGainsItsBackslashInsideTheBuffer) {
   std::string folder = "/" + std::string(254, 'f');
   Set("##go|##", folder);
-  EXPECT_EQ(Part(1), folder + "\\go");
-  EXPECT_EQ(Part(2), folder + "\\");
+  EXPECT_EQ(Part(kCommandProgram), folder + "\\go");
+  EXPECT_EQ(Part(kCommandParameters), folder + "\\");
   EXPECT_EQ(strlen(targetFolder), 256u);
   EXPECT_LE(257, kTargetFolderSize);
 }
 
-TEST_F(LaunchTest, StartsOnlyWithCodeOneAndARunCommand) {
+TEST_F(LaunchTest, StartsOnlyAfterACompleteExtractionAndWithARunCommand) {
   Set("##setup.exe|/quiet", "C:\\t");
   LaunchAfterExtraction(0);
-  LaunchAfterExtraction(2);
+  LaunchAfterExtraction(RESULT_CANCELLED);
   sfxConfig.hasRunCommand = false;
-  LaunchAfterExtraction(1);
+  LaunchAfterExtraction(RESULT_EXTRACTED);
   EXPECT_TRUE(testUi.launches.empty());
   sfxConfig.hasRunCommand = true;
-  LaunchAfterExtraction(1);
+  LaunchAfterExtraction(RESULT_EXTRACTED);
   ASSERT_EQ(testUi.launches.size(), 1u);
   EXPECT_EQ(testUi.launches[0].program, "C:\\t\\setup.exe");
   EXPECT_EQ(testUi.launches[0].parameters, "/quiet");

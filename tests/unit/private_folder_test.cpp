@@ -40,7 +40,7 @@ class PrivateFolderTest : public ::testing::Test {
   std::string SfxWithFolder(const std::string& folder) {
     std::string path = dir / "sfx.exe";
     WriteBytes(path, BuildSfx(BuildConfigBlock(0x0A, "", folder, ""),
-                              BuildZip({MakeEntry("a.txt", "alpha")}).bytes));
+                              BuildZip({Entry("a.txt", "alpha", kStored)}).bytes));
     return path;
   }
   // What the temporary folder holds at its own level: "name/" for a folder.
@@ -116,7 +116,7 @@ TEST_F(PrivateFolderTest, OtherDefaultFoldersStayAsTheyAre) {
   }
   // No block at all: no default folder either.
   std::string plain = dir / "plain.exe";
-  WriteBytes(plain, BuildSfx("", BuildZip({MakeEntry("a.txt", "alpha")}).bytes));
+  WriteBytes(plain, BuildSfx("", BuildZip({Entry("a.txt", "alpha", kStored)}).bytes));
   OpenSfx open(plain);
   PrepareDefaultFolder();
   EXPECT_EQ(std::string(defaultFolder), "");

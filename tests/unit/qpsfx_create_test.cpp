@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/stub_size.h"
 #include "tests/unit/support/qpsfx_run.h"
 #include "tests/unit/support/sfx_builder.h"
 #include "tests/unit/support/test_ui.h"
@@ -22,7 +23,7 @@ void (*volatile qpsfxCreateTestUi)() = &ResetTestUi;
 
 namespace {
 
-const size_t kBlockAt = 0x7C00;
+const size_t kBlockAt = kStubSize;
 
 // A tree with what tends to break packers: an empty file, sizes around the 32 KB
 // window, a few MB, random data that does not shrink, nesting, blanks in names

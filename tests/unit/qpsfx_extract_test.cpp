@@ -18,14 +18,6 @@
 
 namespace {
 
-ZipEntrySpec Entry(const std::string& name, const std::string& data, uint16_t method = 0) {
-  ZipEntrySpec entry;
-  entry.name = name;
-  entry.data = data;
-  entry.method = method;
-  return entry;
-}
-
 struct Outcome {
   int status;
   std::string out;
@@ -59,15 +51,15 @@ class QpsfxTest : public ::testing::Test {
 };
 
 TEST_F(QpsfxTest, ListPrintsTheStubsListAndReportsBadFiles) {
-  std::string sfx =
-      MakeSfx({Entry("b.txt", "b"), Entry("A/", ""), Entry("a.txt", "a"), Entry("b.txt", "again")});
+  std::string sfx = MakeSfx({Entry("b.txt", "b", kStored), Entry("A/", "", kStored),
+                             Entry("a.txt", "a", kStored), Entry("b.txt", "again", kStored)});
   Outcome run = Qpsfx("list " + sfx);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "a.txt\nA/\nb.txt\nb.txt\n");
   EXPECT_EQ(run.err, "");
 
   WriteBytes(dir / "damaged.exe",
-             BuildSfx("", BuildZip({Entry("a.txt", "a")}, false).bytes + "not a header"));
+             BuildSfx("", BuildZip({Entry("a.txt", "a", kStored)}, false).bytes + "not a header"));
   run = Qpsfx("list '" + (dir / "damaged.exe") + "'");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "a.txt\n");
@@ -75,14 +67,15 @@ TEST_F(QpsfxTest, ListPrintsTheStubsListAndReportsBadFiles) {
 
   run = Qpsfx("list '" + (dir / "missing.exe") + "'");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err,
-            "qpsfx: error: Cannot open file " + (dir / "missing.exe") + " (No such file or directory)\n");
+  EXPECT_EQ(run.err, "qpsfx: error: Cannot open file " + (dir / "missing.exe") +
+                         " (No such file or directory)\n");
 }
 
 TEST_F(QpsfxTest, ExtractWritesEveryEntryOrTheNamedOnes) {
   std::string text = TextLikeBytes(200000, 7);
-  std::string sfx = MakeSfx({Entry("docs/", ""), Entry("docs/readme.txt", text, 8),
-                             Entry("bin/tool.bin", RandomBytes(3000, 8)), Entry("x.txt", "x")});
+  std::string sfx =
+      MakeSfx({Entry("docs/", "", kStored), Entry("docs/readme.txt", text, kDeflated),
+               Entry("bin/tool.bin", RandomBytes(3000, 8), kStored), Entry("x.txt", "x", kStored)});
   Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "'");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -107,9 +100,9 @@ TEST_F(QpsfxTest, ExtractWritesEveryEntryOrTheNamedOnes) {
 // UTF-8 names are listed in UTF-8 and can be named so; the file on disk bears the
 // name in the host's ANSI code page (1252), as the stub's would on Windows.
 TEST_F(QpsfxTest, Utf8NamesAreListedAndNamedInUtf8) {
-  ZipEntrySpec cafe = Entry("Caf\xC3\xA9.txt", "c");
+  ZipEntrySpec cafe = Entry("Caf\xC3\xA9.txt", "c", kStored);
   cafe.flags = 0x0800;
-  std::string sfx = MakeSfx({cafe, Entry("x.txt", "x")});
+  std::string sfx = MakeSfx({cafe, Entry("x.txt", "x", kStored)});
   Outcome run = Qpsfx("list " + sfx);
   EXPECT_EQ(run.out, "Caf\xC3\xA9.txt\nx.txt\n");
   run = Qpsfx("extract " + sfx + " -d '" + out + "' 'CAF\xC3\xA9.txt'");
@@ -119,9 +112,10 @@ TEST_F(QpsfxTest, Utf8NamesAreListedAndNamedInUtf8) {
 }
 
 TEST_F(QpsfxTest, ExtractFailuresExitOneWithTheStubsMessages) {
-  ZipEntrySpec bad = Entry("bad.txt", "data");
+  ZipEntrySpec bad = Entry("bad.txt", "data", kStored);
   bad.crc = 1;
-  std::string sfx = MakeSfx({Entry("good.txt", "g"), bad, Entry("../up.txt", "u")});
+  std::string sfx =
+      MakeSfx({Entry("good.txt", "g", kStored), bad, Entry("../up.txt", "u", kStored)});
   Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "'");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
@@ -147,7 +141,8 @@ TEST_F(QpsfxTest, OverwritePolicyDefaultsToTheConfigurationBlock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.flags) + c.option);
-    std::string sfx = MakeSfx({Entry("f.txt", "new")}, BuildConfigBlock(c.flags, "", "", ""));
+    std::string sfx =
+        MakeSfx({Entry("f.txt", "new", kStored)}, BuildConfigBlock(c.flags, "", "", ""));
     RunCommand("mkdir -p '" + out + "'");
     WriteBytes(out + "/f.txt", "old");
     Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "' " + c.option);
@@ -157,9 +152,9 @@ TEST_F(QpsfxTest, OverwritePolicyDefaultsToTheConfigurationBlock) {
 }
 
 TEST_F(QpsfxTest, PasswordFromTheOptionOrAnEmptyAnswerWithoutTerminal) {
-  ZipEntrySpec locked = Entry("locked.txt", "secret data", 8);
+  ZipEntrySpec locked = Entry("locked.txt", "secret data", kDeflated);
   locked.password = "pw";
-  std::string sfx = MakeSfx({Entry("open.txt", "o"), locked});
+  std::string sfx = MakeSfx({Entry("open.txt", "o", kStored), locked});
   Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "' --password pw");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadBytes(out + "/locked.txt"), "secret data");
@@ -177,13 +172,13 @@ TEST_F(QpsfxTest, PasswordFromTheOptionOrAnEmptyAnswerWithoutTerminal) {
 // The transcript holds what the stub's user would see, list walk included; the
 // answers go to the prompts in order, the last one again once used up.
 TEST_F(QpsfxTest, TranscriptAndPasswordsInOrder) {
-  ZipEntrySpec first = Entry("first.txt", "one", 8);
+  ZipEntrySpec first = Entry("first.txt", "one", kDeflated);
   first.password = "right";
-  ZipEntrySpec second = Entry("second.txt", "two", 8);
+  ZipEntrySpec second = Entry("second.txt", "two", kDeflated);
   second.password = "other";
   std::string block = BuildConfigBlock(0x0A, "", "", "setup.exe");
-  std::string sfx =
-      MakeSfx({first, Entry("../up.txt", "x"), second, Entry("b\"q.txt", "q")}, block);
+  std::string sfx = MakeSfx(
+      {first, Entry("../up.txt", "x", kStored), second, Entry("b\"q.txt", "q", kStored)}, block);
   std::string transcript = dir / "transcript.txt";
   Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "' --transcript '" + transcript +
                       "' --password '' --password right --password wrong");
@@ -196,7 +191,7 @@ TEST_F(QpsfxTest, TranscriptAndPasswordsInOrder) {
             "selected \"../up.txt\"\nselected \"b\\\"q.txt\"\nselected \"second.txt\"\n");
 
   // A complete extraction with a run command: its start is the last line.
-  sfx = MakeSfx({Entry("a.txt", "a")}, block);
+  sfx = MakeSfx({Entry("a.txt", "a", kStored)}, block);
   run = Qpsfx("extract " + sfx + " -d '" + dir / "again" + "' --transcript '" + transcript + "'");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadBytes(transcript),
@@ -205,13 +200,13 @@ TEST_F(QpsfxTest, TranscriptAndPasswordsInOrder) {
 
 TEST_F(QpsfxTest, RunCommandIsPrintedOnlyAfterACompleteExtraction) {
   std::string block = BuildConfigBlock(0x0A, "", "", "##setup.exe|/S ##");
-  std::string sfx = MakeSfx({Entry("setup.exe", "MZ")}, block);
+  std::string sfx = MakeSfx({Entry("setup.exe", "MZ", kStored)}, block);
   Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "/'");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "All files have been extracted successful.\nthe SFX file would start: \"" +
                          out + "\\setup.exe\" with parameters \"/S " + out + "\\\"\n");
 
-  ZipEntrySpec bad = Entry("setup.exe", "MZ");
+  ZipEntrySpec bad = Entry("setup.exe", "MZ", kStored);
   bad.crc = 1;
   sfx = MakeSfx({bad}, block);
   run = Qpsfx("extract " + sfx + " -d '" + out + "'");
@@ -223,27 +218,28 @@ TEST_F(QpsfxTest, RunCommandIsPrintedOnlyAfterACompleteExtraction) {
 // entries and the run command's "##" go to -d, and the temporary folder stays empty.
 TEST_F(QpsfxTest, ExtractIgnoresTheDefaultFolderHashHash) {
   std::string sfx =
-      MakeSfx({Entry("setup.exe", "MZ")}, BuildConfigBlock(0x0A, "", "##", "##setup.exe"));
+      MakeSfx({Entry("setup.exe", "MZ", kStored)}, BuildConfigBlock(0x0A, "", "##", "##setup.exe"));
   Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "'");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadBytes(out + "/setup.exe"), "MZ");
-  EXPECT_EQ(run.out, "All files have been extracted successful.\nthe SFX file would start: \"" + out +
-                        "\\setup.exe\"\n");
+  EXPECT_EQ(run.out, "All files have been extracted successful.\nthe SFX file would start: \"" +
+                         out + "\\setup.exe\"\n");
   EXPECT_EQ(RunCommand("test -z \"$(ls -A '" + tmp + "')\""), 0);
 }
 
 TEST_F(QpsfxTest, TestChecksEveryEntryAndLeavesNothingBehind) {
-  ZipEntrySpec bad = Entry("bad.bin", RandomBytes(1000, 3), 8);
+  ZipEntrySpec bad = Entry("bad.bin", RandomBytes(1000, 3), kDeflated);
   bad.crc = 7;
-  ZipEntrySpec locked = Entry("locked.txt", "l", 0);
+  ZipEntrySpec locked = Entry("locked.txt", "l", kStored);
   locked.password = "pw";
-  std::string good =
-      MakeSfx({Entry("a/b.txt", TextLikeBytes(50000, 2), 8), Entry("a/", ""), locked});
+  std::string good = MakeSfx(
+      {Entry("a/b.txt", TextLikeBytes(50000, 2), kDeflated), Entry("a/", "", kStored), locked});
   Outcome run = Qpsfx("test " + good + " --password pw");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "OK      a/\nOK      a/b.txt\nOK      locked.txt\n");
 
-  std::string broken = MakeSfx({bad, Entry("c:evil", "e"), Entry("fine.txt", "f")});
+  std::string broken =
+      MakeSfx({bad, Entry("c:evil", "e", kStored), Entry("fine.txt", "f", kStored)});
   run = Qpsfx("test " + broken);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
@@ -276,7 +272,7 @@ TEST_F(QpsfxTest, ExtractOfAnArchiveWithoutEntriesSaysSo) {
 // An interrupted download: the entries behind the cut are lost, and every
 // reading command says so.
 TEST_F(QpsfxTest, ArchiveCutAtAHeaderFailsEveryReadingCommand) {
-  std::vector<ZipEntrySpec> entries = {Entry("a.txt", "a"), Entry("b.txt", "b")};
+  std::vector<ZipEntrySpec> entries = {Entry("a.txt", "a", kStored), Entry("b.txt", "b", kStored)};
   ZipLayout zip = BuildZip(entries);
   std::string sfx = dir / "cut.exe";
   WriteBytes(sfx, BuildSfx("", zip.bytes.substr(0, zip.headerOffsets[1])));
@@ -297,7 +293,8 @@ TEST_F(QpsfxTest, ExtractNeverFollowsALinkBelowTheTarget) {
   WriteBytes(elsewhere + "/x.txt", "far end");
   RunCommand("ln -s '" + elsewhere + "' '" + out + "/data'");
   RunCommand("ln -s '" + elsewhere + "/x.txt' '" + out + "/x.txt'");
-  std::string sfx = MakeSfx({Entry("x.txt", "new x"), Entry("data/x.txt", "evil")});
+  std::string sfx =
+      MakeSfx({Entry("x.txt", "new x", kStored), Entry("data/x.txt", "evil", kStored)});
   Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "' --overwrite");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "qpsfx: warning: Error in directory " + out +
@@ -311,7 +308,7 @@ TEST_F(QpsfxTest, ExtractNeverFollowsALinkBelowTheTarget) {
   // The target folder itself may be a link.
   std::string linked = dir / "linked";
   RunCommand("ln -s '" + elsewhere + "' '" + linked + "'");
-  run = Qpsfx("extract " + MakeSfx({Entry("sub/y.txt", "y")}) + " -d '" + linked + "'");
+  run = Qpsfx("extract " + MakeSfx({Entry("sub/y.txt", "y", kStored)}) + " -d '" + linked + "'");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadBytes(elsewhere + "/sub/y.txt"), "y");
 }
@@ -324,8 +321,8 @@ TEST_F(QpsfxTest, ExtractIntoAFullDiskFailsWithTheReason) {
   if (geteuid() != 0 || RunCommand("mount -t tmpfs -o size=1m tmpfs '" + small + "'") != 0) {
     GTEST_SKIP() << "needs root and tmpfs";
   }
-  std::string sfx =
-      MakeSfx({Entry("fits.txt", "f"), Entry("big.txt", TextLikeBytes(3000000, 5), 8)});
+  std::string sfx = MakeSfx(
+      {Entry("fits.txt", "f", kStored), Entry("big.txt", TextLikeBytes(3000000, 5), kDeflated)});
   Outcome run = Qpsfx("extract " + sfx + " -d '" + small + "'");
   RunCommand("ls -A '" + small + "' >'" + (dir / "listing") + "'");
   RunCommand("umount '" + small + "'");
@@ -365,7 +362,7 @@ int InterruptWhen(const std::vector<std::string>& arguments, const std::string& 
 TEST_F(QpsfxTest, InterruptedCommandsLeaveNoTemporaryFile) {
   std::string big = TextLikeBytes(400u << 20 >> 2, 9);
   std::string sfx = dir / "big.exe";
-  WriteBytes(sfx, BuildSfx("", BuildZip({Entry("big.txt", big, 8)}).bytes));
+  WriteBytes(sfx, BuildSfx("", BuildZip({Entry("big.txt", big, kDeflated)}).bytes));
   WriteBytes(dir / "input.txt", TextLikeBytes(4u << 20, 3));
   for (int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);

@@ -41,11 +41,11 @@ class QpsfxInfoTest : public ::testing::Test {
 
 TEST_F(QpsfxInfoTest, FileWithBlockAndEntries) {
   std::vector<ZipEntrySpec> specs(3);
-  specs[0] = MakeEntry("readme.txt", "hello");
-  specs[1] = MakeEntry("dir/data.bin", TextLikeBytes(5000, 1));
+  specs[0] = Entry("readme.txt", "hello", kStored);
+  specs[1] = Entry("dir/data.bin", TextLikeBytes(5000, 1), kStored);
   specs[1].method = 8;
   specs[1].crc = 0xDEADBEEFu;
-  specs[2] = MakeEntry("secret.txt", "abc");
+  specs[2] = Entry("secret.txt", "abc", kStored);
   specs[2].password = "pw";
   specs[2].descriptorsAfter = 1;
   ZipLayout zip = BuildZip(specs);
@@ -101,7 +101,7 @@ TEST_F(QpsfxInfoTest, OnlyTheExactDefaultFolderHashHashIsAPrivateFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
     WriteBytes(path, BuildSfx(BuildConfigBlock(0x0A, "", c.folder, ""),
-                              BuildZip({MakeEntry("a.txt", "a")}).bytes));
+                              BuildZip({Entry("a.txt", "a", kStored)}).bytes));
     Outcome run = Qpsfx("info '" + path + "'");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Lines(run.out).at(3), "  default folder     " + c.shown);
@@ -111,7 +111,7 @@ TEST_F(QpsfxInfoTest, OnlyTheExactDefaultFolderHashHashIsAPrivateFolder) {
 
 TEST_F(QpsfxInfoTest, FileWithoutBlock) {
   std::string path = dir / "plain.exe";
-  WriteBytes(path, BuildSfx("", BuildZip({MakeEntry("only.txt", "x")}).bytes));
+  WriteBytes(path, BuildSfx("", BuildZip({Entry("only.txt", "x", kStored)}).bytes));
   Outcome run = Qpsfx("info '" + path + "'");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> lines = Lines(run.out);

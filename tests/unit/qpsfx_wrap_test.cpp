@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/stub_size.h"
 #include "tests/unit/support/qpsfx_run.h"
 #include "tests/unit/support/sfx_builder.h"
 #include "tests/unit/support/test_ui.h"
@@ -117,7 +118,7 @@ TEST(Wrap, CopiesEntriesByteForByteAndOnlyFixesStreamedHeaders) {
                             Quote(dir / "in.zip"));
   ASSERT_EQ(wrapped.status, 0) << wrapped.output;
   std::string out = ReadBytes(dir / "o.exe");
-  size_t base = 0x7C00;
+  size_t base = kStubSize;
   // Everything up to the streamed entry's header stands as it was.
   size_t streamedAt = zip.headerOffsets[2];
   EXPECT_EQ(out.substr(base, streamedAt), zip.bytes.substr(0, streamedAt));
@@ -192,10 +193,10 @@ TEST(Wrap, RefusesWhatTheStubCannotExtractSafely) {
 TEST(Wrap, KeepsUtf8NamesAndNamesThoseTheStubRefuses) {
   TempDir dir;
   std::string raw = "na\x8Bve.txt";
-  ZipEntrySpec recorded = MakeEntry(raw, "r");
+  ZipEntrySpec recorded = Entry(raw, "r", kStored);
   recorded.extra = UnicodePathRecord(raw, "\xE6\x97\xA5.txt");
   auto utf8 = [](const std::string& name) {
-    ZipEntrySpec entry = MakeEntry(name, "u");
+    ZipEntrySpec entry = Entry(name, "u", kStored);
     entry.flags = 0x0800;
     return entry;
   };
@@ -203,7 +204,7 @@ TEST(Wrap, KeepsUtf8NamesAndNamesThoseTheStubRefuses) {
   WriteBytes(zip, BuildZip({utf8("Caf\xC3\xA9.txt"),
                             utf8("\xEF\xBC\x8E\xEF\xBC\x8F"
                                  "x"),
-                            utf8("bad\xE9.txt"), recorded, MakeEntry("plain.txt", "p")})
+                            utf8("bad\xE9.txt"), recorded, Entry("plain.txt", "p", kStored)})
                       .bytes);
   RunResult result = Shell(Qpsfx() + " wrap -o " + Quote(dir / "o.exe") + " " + Quote(zip));
   EXPECT_EQ(result.status, 0) << result.output;

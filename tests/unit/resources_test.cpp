@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/resource_ids.h"
 #include "tests/unit/support/sfx_builder.h"
 #include "tests/unit/support/test_ui.h"
 
@@ -20,6 +21,9 @@ uint16_t U16(const std::string& b, size_t at) {
 uint32_t U32(const std::string& b, size_t at) {
   return U16(b, at) | static_cast<uint32_t>(U16(b, at + 2)) << 16;
 }
+
+// A resource name as the resource section holds it.
+std::u16string Utf16(const char* ascii) { return std::u16string(ascii, ascii + strlen(ascii)); }
 
 // The resources of a PE image, found by type and name (text or ordinal).
 class ResourceReader {
@@ -176,7 +180,7 @@ class StubResources : public ::testing::Test {
 #endif
   }
   Dialog LoadDialog(const char* name) {
-    std::string data = reader_->Find(5, std::u16string(name, name + strlen(name)));
+    std::string data = reader_->Find(5, Utf16(name));
     EXPECT_FALSE(data.empty()) << name;
     return data.empty() ? Dialog() : ParseDialog(data);
   }
@@ -216,59 +220,59 @@ class StubResources : public ::testing::Test {
 const uint16_t kUnused = 0xFFFF;
 
 TEST_F(StubResources, MainDialogTemplate) {
-  Dialog d = LoadDialog("MAINDIALOG");
+  Dialog d = LoadDialog(RESOURCE_NAME(IDD_MAIN));
   ExpectFrame(d, u"Quillpack 2.0 SFX", 5, 22, 318, 110, 0x90C808C4);
   ExpectControls(
-      d,
-      {
-          {101, "EDIT", u"", 10, 75, 245, 15, 0x50810000},
-          {kUnused, "STATIC", u"Extract to:", 10, 66, 39, 8, 0x50000000},
-          {2, "BUTTON", u"&Cancel", 260, 25, 50, 15, 0x50010000},
-          {1, "BUTTON", u"&Extract", 260, 5, 50, 15, 0x50010001},
-          {501, "BUTTON", u"Overwrite existing files", 10, 52, 83, 15, 0x50000002},
-          {775, "BUTTON", u"Browse", 260, 75, 50, 15, 0x50010000},
-          {3, "BUTTON", u"FileList", 260, 45, 50, 15, 0x50010000},
-          {301, "LISTBOX", u"", 185, 35, 20, 0, 0x4020000B},
-          {302, "LISTBOX", u"", 130, 35, 20, 0, 0x4020000B},
-          {701, "STATIC",
-           u"To extract all files to the folder specified belowe, use the \"Extract\" button.", 10,
-           5, 245, 10, 0x50020000},
-          {702, "STATIC", u"To (de)select idividual files to extract, use the \"FileList\" button.",
-           10, 14, 245, 8, 0x50020000},
-          {kUnused, "STATIC", d.controls.size() > 11 ? d.controls[11].text : u"", 10, 95, 300, 11,
-           0x50820001},
-          {901, "EDIT", u"", 10, 25, 245, 30, 0x50000804},
-      });
+      d, {
+             {IDC_FOLDER, "EDIT", u"", 10, 75, 245, 15, 0x50810000},
+             {kUnused, "STATIC", u"Extract to:", 10, 66, 39, 8, 0x50000000},
+             {IDC_CANCEL, "BUTTON", u"&Cancel", 260, 25, 50, 15, 0x50010000},
+             {IDC_EXTRACT, "BUTTON", u"&Extract", 260, 5, 50, 15, 0x50010001},
+             {IDC_OVERWRITE, "BUTTON", u"Overwrite existing files", 10, 52, 83, 15, 0x50000002},
+             {IDC_BROWSE, "BUTTON", u"Browse", 260, 75, 50, 15, 0x50010000},
+             {IDC_FILELIST, "BUTTON", u"FileList", 260, 45, 50, 15, 0x50010000},
+             {IDC_ENTRIES, "LISTBOX", u"", 185, 35, 20, 0, 0x4020000B},
+             {IDC_ENTRIES_SPARE, "LISTBOX", u"", 130, 35, 20, 0, 0x4020000B},
+             {IDC_HINT_EXTRACT, "STATIC",
+              u"To extract all files to the folder specified belowe, use the \"Extract\" button.",
+              10, 5, 245, 10, 0x50020000},
+             {IDC_HINT_FILELIST, "STATIC",
+              u"To (de)select idividual files to extract, use the \"FileList\" button.", 10, 14,
+              245, 8, 0x50020000},
+             {kUnused, "STATIC", d.controls.size() > 11 ? d.controls[11].text : u"", 10, 95, 300,
+              11, 0x50820001},
+             {IDC_INTRO, "EDIT", u"", 10, 25, 245, 30, 0x50000804},
+         });
   // The banner names the product, with the registered sign as one character.
   ASSERT_EQ(d.controls.size(), 13u);
   EXPECT_EQ(d.controls[11].text.find(u"Quillpack \u00AE SFX"), 0u);
 }
 
 TEST_F(StubResources, FileListTemplate) {
-  Dialog d = LoadDialog("FILELIST");
+  Dialog d = LoadDialog(RESOURCE_NAME(IDD_FILELIST));
   ExpectFrame(d, u"Quillpack 2.0 SFX", 24, 25, 199, 218, 0x90C800C0);
   ExpectControls(
       d, {
-             {301, "LISTBOX", u"", 10, 15, 180, 175, 0x50A000CB},
-             {302, "LISTBOX", u"", 10, 15, 180, 175, 0x50A000CB},
-             {1, "BUTTON", u"Extract", 40, 195, 50, 15, 0x50010001},
-             {2, "BUTTON", u"Cancel", 100, 195, 50, 15, 0x50010000},
+             {IDC_ENTRIES, "LISTBOX", u"", 10, 15, 180, 175, 0x50A000CB},
+             {IDC_ENTRIES_SPARE, "LISTBOX", u"", 10, 15, 180, 175, 0x50A000CB},
+             {IDC_EXTRACT, "BUTTON", u"Extract", 40, 195, 50, 15, 0x50010001},
+             {IDC_CANCEL, "BUTTON", u"Cancel", 100, 195, 50, 15, 0x50010000},
              {kUnused, "STATIC", u"(De)select files to extract:", 11, 5, 110, 8, 0x50020000},
          });
 }
 
 TEST_F(StubResources, PasswordTemplate) {
-  Dialog d = LoadDialog("PASSWD");
+  Dialog d = LoadDialog(RESOURCE_NAME(IDD_PASSWORD));
   ExpectFrame(d, u"Quillpack SFX", 40, 82, 128, 67, 0x90C008C4);
   ExpectControls(d, {
-                        {101, "EDIT", u"", 14, 21, 96, 12, 0x50830020},
-                        {1, "BUTTON", u"OK", 36, 42, 50, 15, 0x50030001},
+                        {IDC_PASSWORD, "EDIT", u"", 14, 21, 96, 12, 0x50830020},
+                        {IDC_OK, "BUTTON", u"OK", 36, 42, 50, 15, 0x50030001},
                         {kUnused, "STATIC", u"Enter password:", 13, 7, 60, 8, 0x50000000},
                     });
 }
 
 TEST_F(StubResources, IconGroupHoldsOne32By32SixteenColourImage) {
-  std::string group = reader_->Find(14, u"QUILLPACK");
+  std::string group = reader_->Find(14, Utf16(RESOURCE_NAME(IDI_PROGRAM)));
   ASSERT_EQ(group.size(), 6u + 14u);
   EXPECT_EQ(U16(group, 0), 0);
   EXPECT_EQ(U16(group, 2), 1);  // icons

@@ -76,7 +76,8 @@ TEST_F(StoredCopyTest, CopiesEntriesOfEverySize) {
     SCOPED_TRACE(size);
     std::string data = RandomBytes(size, static_cast<uint32_t>(size));
     // A second entry behind, whose bytes must not be copied.
-    CopyResult r = Copy(BuildZip({MakeEntry("e", data), MakeEntry("next", "NEXT")}).bytes);
+    CopyResult r =
+        Copy(BuildZip({Entry("e", data, kStored), Entry("next", "NEXT", kStored)}).bytes);
     EXPECT_EQ(r.written, data);
     EXPECT_EQ(r.crc, r.headerCrc);
     EXPECT_EQ(r.bytesLeftAfter, 0);
@@ -101,7 +102,7 @@ TEST_F(StoredCopyTest, PassesOfAtMost32768Bytes) {
     SCOPED_TRACE(c.size);
     std::string data = RandomBytes(c.size, 7);
     posixFaults.shortWriteLimit = 1;
-    CopyResult r = Copy(BuildZip({MakeEntry("e", data)}).bytes);
+    CopyResult r = Copy(BuildZip({Entry("e", data, kStored)}).bytes);
     posixFaults.shortWriteLimit = -1;
     std::string expected;
     for (size_t start : c.passStarts) expected += data[start];
@@ -114,7 +115,7 @@ TEST_F(StoredCopyTest, PassesOfAtMost32768Bytes) {
 
 TEST_F(StoredCopyTest, DecryptsWithTheKeysTheCheckLeft) {
   std::string data = TextLikeBytes(100, 3);
-  ZipEntrySpec entry = MakeEntry("secret.txt", data);
+  ZipEntrySpec entry = Entry("secret.txt", data, kStored);
   entry.password = "pass\xE9word";
   std::string zip = BuildZip({entry}).bytes;
   ASSERT_EQ(zip.substr(18, 4), std::string("\x70\x00\x00\x00", 4)) << "compressed size 112";
@@ -131,7 +132,7 @@ TEST_F(StoredCopyTest, DecryptsWithTheKeysTheCheckLeft) {
 
 TEST_F(StoredCopyTest, ArchiveEndingMidEntry) {
   std::string data = RandomBytes(50000, 5);
-  std::string zip = BuildZip({MakeEntry("cut", data)}, false).bytes;
+  std::string zip = BuildZip({Entry("cut", data, kStored)}, false).bytes;
   for (size_t keep : {30u + 3 + 40000, 30u + 3 + 100, 30u + 3}) {
     SCOPED_TRACE(keep);
     CopyResult r = Copy(zip.substr(0, keep));
@@ -144,7 +145,7 @@ TEST_F(StoredCopyTest, ArchiveEndingMidEntry) {
 TEST_F(StoredCopyTest, NothingToCopyWritesNothing) {
   for (int32_t count : {0, -1, -40000}) {
     SCOPED_TRACE(count);
-    CopyResult r = Copy(BuildZip({MakeEntry("e", "some data")}).bytes, "", &count);
+    CopyResult r = Copy(BuildZip({Entry("e", "some data", kStored)}).bytes, "", &count);
     EXPECT_EQ(r.written, "");
     EXPECT_EQ(r.crc, 0u) << "runningCrc stays 0xFFFFFFFF";
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/stub_size.h"
 #include "tests/unit/support/sfx_builder.h"
 
 namespace {
@@ -56,7 +57,7 @@ class StubImageTest : public ::testing::Test {
 };
 
 TEST_F(StubImageTest, ExactlyTheStubSizeAndNoLocalHeaderSignature) {
-  EXPECT_EQ(image.bytes.size(), 31744u);
+  EXPECT_EQ(image.bytes.size(), static_cast<size_t>(kStubSize));
   EXPECT_EQ(image.bytes.find(std::string("PK\x03\x04", 4)), std::string::npos);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/entry_list.h"
 #include "platform/messages.h"
 #include "platform/posix/posix_host.h"
+#include "resources/resource_ids.h"
 #include "startup/config_block.h"
 #include "tests/unit/support/sfx_builder.h"
 #include "tests/unit/support/test_ui.h"
@@ -57,9 +58,9 @@ class WalkTest : public ::testing::Test {
   }
   void Open(const std::vector<ZipEntrySpec>& entries) { OpenArchive(BuildZip(entries).bytes); }
 
-  EntryList List() { return GetEntryList(&dialog, 301); }
-  void ListWalk() { WalkArchive(&dialog, 301, true); }
-  void ExtractWalk() { WalkArchive(&dialog, 301, false); }
+  EntryList List() { return GetEntryList(&dialog, IDC_ENTRIES); }
+  void ListWalk() { WalkArchive(&dialog, IDC_ENTRIES, true); }
+  void ExtractWalk() { WalkArchive(&dialog, IDC_ENTRIES, false); }
   // What the main dialog does on Extract: list, select everything, extract.
   void ExtractAll() {
     ListWalk();
@@ -69,8 +70,8 @@ class WalkTest : public ::testing::Test {
   }
   std::vector<std::string> Selected() {
     std::vector<std::string> names;
-    for (size_t i = 0; i < dialog.list301.names.size(); ++i) {
-      if (dialog.list301.selected[i]) names.push_back(dialog.list301.names[i]);
+    for (size_t i = 0; i < dialog.entries.names.size(); ++i) {
+      if (dialog.entries.selected[i]) names.push_back(dialog.entries.names[i]);
     }
     return names;
   }
@@ -85,14 +86,6 @@ class WalkTest : public ::testing::Test {
 
 using Messages = std::vector<RecordedMessage>;
 
-ZipEntrySpec Entry(const std::string& name, const std::string& data, uint16_t method = 0) {
-  ZipEntrySpec entry;
-  entry.name = name;
-  entry.data = data;
-  entry.method = method;
-  return entry;
-}
-
 ZipEntrySpec Locked(const std::string& name, const std::string& data, uint16_t method,
                     const std::string& password) {
   ZipEntrySpec entry = Entry(name, data, method);
@@ -101,7 +94,7 @@ ZipEntrySpec Locked(const std::string& name, const std::string& data, uint16_t m
 }
 
 ZipEntrySpec WrongCrc(const std::string& name, const std::string& data) {
-  ZipEntrySpec entry = Entry(name, data);
+  ZipEntrySpec entry = Entry(name, data, kStored);
   entry.crc = ZipCrc(data) ^ 0x80u;
   return entry;
 }
@@ -112,12 +105,12 @@ ZipEntrySpec Streamed(ZipEntrySpec entry) {
 }
 
 TEST_F(WalkTest, ListModeHoldsEveryNameSortedWithDuplicatesAsStored) {
-  Open({Entry("b/x.txt", "1"), Entry("a.txt", "2"), Entry("C.txt", "3"), Entry("a.txt", "4"),
-        Entry("dir/", "")});
-  dialog.list301.names = {"stale"};
-  dialog.list301.selected = {true};
+  Open({Entry("b/x.txt", "1", kStored), Entry("a.txt", "2", kStored), Entry("C.txt", "3", kStored),
+        Entry("a.txt", "4", kStored), Entry("dir/", "", kStored)});
+  dialog.entries.names = {"stale"};
+  dialog.entries.selected = {true};
   ListWalk();
-  EXPECT_EQ(dialog.list301.names,
+  EXPECT_EQ(dialog.entries.names,
             (std::vector<std::string>{"a.txt", "a.txt", "b/x.txt", "C.txt", "dir/"}));
   EXPECT_TRUE(Selected().empty());
   EXPECT_TRUE(testUi.messages.empty());
@@ -133,9 +126,9 @@ TEST_F(WalkTest, ListModeWithoutHeaderAtArchiveBaseCannotReadHeader) {
 TEST_F(WalkTest, ExtractsStoredDeflatedAndEncryptedEntriesIntoFolders) {
   std::string text = TextLikeBytes(100000, 1);
   std::string binary = RandomBytes(40000, 2);
-  Open({Entry("a/b/c.txt", text, 8), Entry("stored.bin", binary),
+  Open({Entry("a/b/c.txt", text, kDeflated), Entry("stored.bin", binary, kStored),
         Locked("e/deflated.txt", text, 8, "pw"), Locked("e/stored.bin", binary, 0, "pw"),
-        Entry("empty", ""), Entry("big.bin", RandomBytes(70000, 3))});
+        Entry("empty", "", kStored), Entry("big.bin", RandomBytes(70000, 3), kStored)});
   testUi.passwordAnswers = {"pw"};
   ExtractAll();
   EXPECT_EQ(testUi.messages, Messages{kAllDone});
@@ -152,7 +145,7 @@ TEST_F(WalkTest, ExtractsStoredDeflatedAndEncryptedEntriesIntoFolders) {
 }
 
 TEST_F(WalkTest, NoItemSelectedShowsNothing) {
-  Open({Entry("a.txt", "a")});
+  Open({Entry("a.txt", "a", kStored)});
   ListWalk();
   ExtractWalk();
   EXPECT_TRUE(testUi.messages.empty());
@@ -164,7 +157,7 @@ TEST_F(WalkTest, ExistingFilesAreSkippedOrOverwrittenBySkipExisting) {
   for (uint8_t skip : {1, 0}) {
     SCOPED_TRACE(skip);
     skipExisting = skip;
-    Open({Entry("a.txt", "new a"), Entry("sub/b.txt", "new b", 8)});
+    Open({Entry("a.txt", "new a", kStored), Entry("sub/b.txt", "new b", kDeflated)});
     RunCommand("mkdir -p '" + out + "/sub'");
     WriteBytes(out + "/a.txt", "old a, longer than the new");
     WriteBytes(out + "/sub/b.txt", "old b");
@@ -178,8 +171,8 @@ TEST_F(WalkTest, ExistingFilesAreSkippedOrOverwrittenBySkipExisting) {
 }
 
 TEST_F(WalkTest, FolderEntriesCreateTheirFoldersAndCountAsDone) {
-  Open({Entry("top/", ""), Entry("top/inner\\", ""), Entry("top/inner/file.txt", "x"),
-        Entry("deep/a/b/", "")});
+  Open({Entry("top/", "", kStored), Entry("top/inner\\", "", kStored),
+        Entry("top/inner/file.txt", "x", kStored), Entry("deep/a/b/", "", kStored)});
   ExtractAll();
   EXPECT_EQ(testUi.messages, Messages{kAllDone});
   EXPECT_TRUE(allExtracted);
@@ -188,7 +181,7 @@ TEST_F(WalkTest, FolderEntriesCreateTheirFoldersAndCountAsDone) {
 }
 
 TEST_F(WalkTest, FolderEntryOverAFileOrRefusedFolderFails) {
-  Open({Entry("plain/", "")});
+  Open({Entry("plain/", "", kStored)});
   WriteBytes(out + "/plain", "a file, not a folder");
   ExtractAll();
   EXPECT_EQ(testUi.messages,
@@ -205,19 +198,19 @@ TEST_F(WalkTest, MessagesOfFailingEntries) {
   };
   std::vector<Case> cases = {
       {"refused folder ends the walk",
-       {Entry("a/b/c.txt", "c"), Entry("z.txt", "z")},
+       {Entry("a/b/c.txt", "c", kStored), Entry("z.txt", "z", kStored)},
        [](WalkTest&) { posixFaults.refuseFolder = "/a/b"; },
        [](WalkTest& t) {
          return Messages{{"Error in directory " + t.WinOut("a/b"), kIconWarning}, kNotAll};
        }},
       {"file under a file cannot be opened, the walk goes on",
-       {Entry("f/x.txt", "x"), Entry("g.txt", "g")},
+       {Entry("f/x.txt", "x", kStored), Entry("g.txt", "g", kStored)},
        [](WalkTest& t) { WriteBytes(t.out + "/f", "file"); },
        [](WalkTest& t) {
          return Messages{{"Cannot open file " + t.WinOut("f/x.txt"), kIconWarning}, kNotAll};
        }},
       {"close failure is reported and fails the entry",
-       {Entry("a.txt", "a"), Entry("b.txt", "b")},
+       {Entry("a.txt", "a", kStored), Entry("b.txt", "b", kStored)},
        [](WalkTest&) { posixFaults.failClose = true; },
        [](WalkTest& t) {
          return Messages{{"Cannot close file " + t.WinOut("a.txt"), kIconWarning},
@@ -225,31 +218,31 @@ TEST_F(WalkTest, MessagesOfFailingEntries) {
                          kNotAll};
        }},
       {"temporary file refused: the file cannot be opened",
-       {Entry("sub/a.txt", "a")},
+       {Entry("sub/a.txt", "a", kStored)},
        [](WalkTest&) { posixFaults.failTemporary = true; },
        [](WalkTest& t) {
          return Messages{{"Cannot open file " + t.WinOut("sub/a.txt"), kIconWarning}, kNotAll};
        }},
       {"rename refused: the file cannot be opened",
-       {Entry("a.txt", "a", 8)},
+       {Entry("a.txt", "a", kDeflated)},
        [](WalkTest&) { posixFaults.failMove = true; },
        [](WalkTest& t) {
          return Messages{{"Cannot open file " + t.WinOut("a.txt"), kIconWarning}, kNotAll};
        }},
       {"CRC mismatch: no message of its own",
-       {WrongCrc("bad.txt", "data"), Entry("good.txt", "g")},
+       {WrongCrc("bad.txt", "data"), Entry("good.txt", "g", kStored)},
        [](WalkTest&) {},
        [](WalkTest&) { return Messages{kNotAll}; }},
       {"short write of a stored entry fails it",
-       {Entry("a.bin", RandomBytes(5000, 4))},
+       {Entry("a.bin", RandomBytes(5000, 4), kStored)},
        [](WalkTest&) { posixFaults.shortWriteLimit = 100; },
        [](WalkTest&) { return Messages{kNotAll}; }},
       {"short write of a deflated entry fails it",
-       {Entry("a.txt", TextLikeBytes(100000, 4), 8)},
+       {Entry("a.txt", TextLikeBytes(100000, 4), kDeflated)},
        [](WalkTest&) { posixFaults.shortWriteLimit = 100; },
        [](WalkTest&) { return Messages{kNotAll}; }},
       {"unknown method: no file, no summary",
-       {Entry("m6.bin", "imploded", 6), Entry("later.txt", "l")},
+       {Entry("m6.bin", "imploded", 6), Entry("later.txt", "l", kStored)},
        [](WalkTest&) {},
        [](WalkTest&) {
          return Messages{{"Unknown compression type", kIconError}};
@@ -277,9 +270,9 @@ TEST_F(WalkTest, MessagesOfFailingEntries) {
 TEST_F(WalkTest, FailedEntryLeavesTheFileOfItsNameAsItWas) {
   std::string text = TextLikeBytes(50000, 7);
   std::string deflated = RawDeflate(text);
-  ZipEntrySpec undecodable = Entry("x.bin", text, 8);
+  ZipEntrySpec undecodable = Entry("x.bin", text, kDeflated);
   undecodable.payload = std::string("\xFF", 1) + deflated.substr(1);  // reserved block type
-  ZipEntrySpec cutShort = Entry("x.bin", text, 8);
+  ZipEntrySpec cutShort = Entry("x.bin", text, kDeflated);
   cutShort.payload = deflated.substr(0, deflated.size() / 2);
   struct Case {
     const char* what;
@@ -291,10 +284,11 @@ TEST_F(WalkTest, FailedEntryLeavesTheFileOfItsNameAsItWas) {
       {"decoding error", undecodable, [] {}},
       {"deflate data cut short", cutShort, [] {}},
       {"unknown method", Entry("x.bin", text, 6), [] {}},
-      {"short write, stored", Entry("x.bin", text), [] { posixFaults.shortWriteLimit = 1000; }},
-      {"short write, deflated", Entry("x.bin", text, 8),
+      {"short write, stored", Entry("x.bin", text, kStored),
        [] { posixFaults.shortWriteLimit = 1000; }},
-      {"rename refused", Entry("x.bin", text, 8), [] { posixFaults.failMove = true; }},
+      {"short write, deflated", Entry("x.bin", text, kDeflated),
+       [] { posixFaults.shortWriteLimit = 1000; }},
+      {"rename refused", Entry("x.bin", text, kDeflated), [] { posixFaults.failMove = true; }},
   };
   for (const Case& c : cases) {
     for (bool existing : {true, false}) {
@@ -319,7 +313,8 @@ TEST_F(WalkTest, FailedEntryLeavesTheFileOfItsNameAsItWas) {
 }
 
 TEST_F(WalkTest, CrcMismatchKeepsTheSelectionForARetryOfExactlyThat) {
-  Open({WrongCrc("bad.txt", "data"), Entry("good.txt", "good"), Entry("other.txt", "other", 8)});
+  Open({WrongCrc("bad.txt", "data"), Entry("good.txt", "good", kStored),
+        Entry("other.txt", "other", kDeflated)});
   ExtractAll();
   EXPECT_EQ(testUi.messages, Messages{kNotAll});
   EXPECT_FALSE(FileExists(out + "/bad.txt"));
@@ -340,7 +335,7 @@ TEST_F(WalkTest, CrcMismatchKeepsTheSelectionForARetryOfExactlyThat) {
 TEST_F(WalkTest, ExistingLinkAtTheNameIsReplacedNotWrittenThrough) {
   WriteBytes(dir / "elsewhere.txt", "far end");
   ASSERT_EQ(RunCommand("ln -s '" + (dir / "elsewhere.txt") + "' '" + out + "/x.txt'"), 0);
-  Open({Entry("x.txt", "new", 8)});
+  Open({Entry("x.txt", "new", kDeflated)});
   ExtractAll();
   EXPECT_EQ(testUi.messages, Messages{kAllDone});
   EXPECT_EQ(ReadBytes(dir / "elsewhere.txt"), "far end");
@@ -349,17 +344,18 @@ TEST_F(WalkTest, ExistingLinkAtTheNameIsReplacedNotWrittenThrough) {
 }
 
 TEST_F(WalkTest, ErrorReadingArchiveWhenPositioningFails) {
-  Open({Entry("a.txt", "a")});
+  Open({Entry("a.txt", "a", kStored)});
   archiveBase = -1;
   ListWalk();
   EXPECT_EQ(testUi.messages, (Messages{{"Error reading archive.", kIconError}}));
 }
 
 TEST_F(WalkTest, EmptyNameEndsTheWalkAndTheListKeepsEarlierNames) {
-  Open({Entry("first.txt", "1"), Entry("", "x"), Entry("after.txt", "2")});
+  Open({Entry("first.txt", "1", kStored), Entry("", "x", kStored),
+        Entry("after.txt", "2", kStored)});
   ListWalk();
   EXPECT_EQ(testUi.messages, (Messages{{"Invalid filename ", kIconError}}));
-  EXPECT_EQ(dialog.list301.names, std::vector<std::string>{"first.txt"});
+  EXPECT_EQ(dialog.entries.names, std::vector<std::string>{"first.txt"});
   ListSetSel(List(), true, -1);
   testUi.messages.clear();
   ExtractWalk();
@@ -386,9 +382,9 @@ TEST_F(WalkTest, NamesThatLeaveTheTargetFolderAreRefusedAndTheWalkGoesOn) {
     std::string inner = out + "/in";
     RunCommand("mkdir -p '" + inner + "/a'");
     SetTarget(inner);
-    Open({Entry(name, "evil"), Entry("good.txt", "good")});
+    Open({Entry(name, "evil", kStored), Entry("good.txt", "good", kStored)});
     ListWalk();
-    EXPECT_EQ(dialog.list301.names.size(), 2u);
+    EXPECT_EQ(dialog.entries.names.size(), 2u);
     ListSetSel(List(), true, -1);
     ExtractWalk();
     EXPECT_EQ(testUi.messages,
@@ -406,7 +402,7 @@ TEST_F(WalkTest, NamesThatOnlyLookDangerousAreExtracted) {
                          ".hidden",     "x/./y.txt", "...txt",  "con_/f",      "conin",
                          "conout$x",    "conin$$",   "com\xB4", "lpt\xB9\xB9", "x\x7F.txt"};
   std::vector<ZipEntrySpec> entries;
-  for (const char* name : names) entries.push_back(Entry(name, name));
+  for (const char* name : names) entries.push_back(Entry(name, name, kStored));
   Open(entries);
   ExtractAll();
   EXPECT_EQ(testUi.messages, Messages{kAllDone});
@@ -418,12 +414,12 @@ TEST_F(WalkTest, NamesThatOnlyLookDangerousAreExtracted) {
 // refused, and conversion never makes a name the check would have refused.
 TEST_F(WalkTest, Utf8NamesAreListedAndWrittenInTheAnsiCodePage) {
   auto utf8 = [](const std::string& name, const std::string& data) {
-    ZipEntrySpec entry = Entry(name, data);
+    ZipEntrySpec entry = Entry(name, data, kStored);
     entry.flags = 0x0800;
     return entry;
   };
   std::string raw = "dos-na\x8Bve.txt";
-  ZipEntrySpec recorded = Entry(raw, "recorded");
+  ZipEntrySpec recorded = Entry(raw, "recorded", kStored);
   recorded.extra = UnicodePathRecord(raw, "record-na\xC3\xAFve.txt");
   std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC.txt";
   std::string fullWidth =
@@ -432,7 +428,7 @@ TEST_F(WalkTest, Utf8NamesAreListedAndWrittenInTheAnsiCodePage) {
   Open({utf8("Caf\xC3\xA9/na\xC3\xAFve.txt", "cafe"), recorded, utf8(japanese, "jp"),
         utf8(fullWidth, "evil"), utf8("plain.txt", "plain")});
   ListWalk();
-  EXPECT_EQ(dialog.list301.names,
+  EXPECT_EQ(dialog.entries.names,
             (std::vector<std::string>{"Caf\xE9/na\xEFve.txt", "plain.txt", "record-na\xEFve.txt",
                                       japanese, fullWidth}));
   ListSetSel(List(), true, -1);
@@ -449,10 +445,10 @@ TEST_F(WalkTest, Utf8NamesAreListedAndWrittenInTheAnsiCodePage) {
 
 TEST_F(WalkTest, OverlongNameIsListedCutAndRefusedInExtractMode) {
   std::string longName(300, 'n');
-  Open({Entry(longName, "long"), Entry("short.txt", "s")});
+  Open({Entry(longName, "long", kStored), Entry("short.txt", "s", kStored)});
   ListWalk();
   std::string cut = longName.substr(0, 258);
-  EXPECT_EQ(dialog.list301.names, (std::vector<std::string>{cut, "short.txt"}));
+  EXPECT_EQ(dialog.entries.names, (std::vector<std::string>{cut, "short.txt"}));
   ListSetSel(List(), true, -1);
   ExtractWalk();
   EXPECT_EQ(testUi.messages, (Messages{{"Invalid filename " + cut, kIconWarning}, kNotAll}));
@@ -461,8 +457,9 @@ TEST_F(WalkTest, OverlongNameIsListedCutAndRefusedInExtractMode) {
 }
 
 TEST_F(WalkTest, DamageWhereAHeaderBelongsIsReported) {
-  std::string good = BuildZip({Entry("a.txt", "a"), Entry("b.txt", "b", 8)}, false).bytes;
-  std::string tail = BuildZip({Entry("lost.txt", "lost")}, false).bytes;
+  std::string good =
+      BuildZip({Entry("a.txt", "a", kStored), Entry("b.txt", "b", kDeflated)}, false).bytes;
+  std::string tail = BuildZip({Entry("lost.txt", "lost", kStored)}, false).bytes;
   struct Case {
     const char* what;
     std::string after;
@@ -470,7 +467,9 @@ TEST_F(WalkTest, DamageWhereAHeaderBelongsIsReported) {
   };
   std::vector<Case> cases = {
       {"central directory",
-       BuildZip({Entry("a.txt", "a"), Entry("b.txt", "b", 8)}).bytes.substr(good.size()), false},
+       BuildZip({Entry("a.txt", "a", kStored), Entry("b.txt", "b", kDeflated)})
+           .bytes.substr(good.size()),
+       false},
       {"end record", std::string("PK\x05\x06", 4) + std::string(18, '\0'), false},
       {"zip64 end record", std::string("PK\x06\x06", 4) + std::string(52, '\0'), false},
       {"zip64 locator", std::string("PK\x06\x07", 4) + std::string(16, '\0'), false},
@@ -486,7 +485,7 @@ TEST_F(WalkTest, DamageWhereAHeaderBelongsIsReported) {
     SetUp();
     OpenArchive(good + c.after);
     ListWalk();
-    EXPECT_EQ(dialog.list301.names, (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(dialog.entries.names, (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(testUi.messages, c.damaged ? Messages{kNoHeader} : Messages{});
     ListSetSel(List(), true, -1);
     testUi.messages.clear();
@@ -501,9 +500,10 @@ TEST_F(WalkTest, DamageWhereAHeaderBelongsIsReported) {
 // An archive cut short, as an interrupted download leaves it: wherever the cut
 // falls before the central directory, entries are lost and the walk says so.
 TEST_F(WalkTest, ArchiveCutShortIsDamage) {
-  std::vector<ZipEntrySpec> entries = {
-      Entry("1.txt", TextLikeBytes(3000, 1)), Entry("2.txt", TextLikeBytes(3000, 2), 8),
-      Entry("3.bin", RandomBytes(3000, 3)), Entry("4.txt", TextLikeBytes(3000, 4), 8)};
+  std::vector<ZipEntrySpec> entries = {Entry("1.txt", TextLikeBytes(3000, 1), kStored),
+                                       Entry("2.txt", TextLikeBytes(3000, 2), kDeflated),
+                                       Entry("3.bin", RandomBytes(3000, 3), kStored),
+                                       Entry("4.txt", TextLikeBytes(3000, 4), kDeflated)};
   ZipLayout zip = BuildZip(entries);
   const uint32_t central = static_cast<uint32_t>(BuildZip(entries, false).bytes.size());
   const uint32_t endRecord = static_cast<uint32_t>(zip.bytes.size()) - 22;
@@ -537,7 +537,7 @@ TEST_F(WalkTest, ArchiveCutShortIsDamage) {
     SetUp();
     OpenArchive(zip.bytes.substr(0, c.cut));
     ListWalk();
-    EXPECT_EQ(dialog.list301.names.size(), c.listed);
+    EXPECT_EQ(dialog.entries.names.size(), c.listed);
     EXPECT_EQ(testUi.messages, c.damaged ? Messages{kNoHeader} : Messages{});
     ListSetSel(List(), true, -1);
     testUi.messages.clear();
@@ -551,9 +551,9 @@ TEST_F(WalkTest, ArchiveCutShortIsDamage) {
 }
 
 TEST_F(WalkTest, DataDescriptorsBehindTrueSizesAreSkipped) {
-  ZipEntrySpec first = Entry("a.txt", "a", 8);
+  ZipEntrySpec first = Entry("a.txt", "a", kDeflated);
   first.descriptorsAfter = 2;
-  Open({first, Entry("b.txt", "b")});
+  Open({first, Entry("b.txt", "b", kStored)});
   ExtractAll();
   EXPECT_EQ(testUi.messages, Messages{kAllDone});
   EXPECT_EQ(OutFile("b.txt"), "b");
@@ -566,17 +566,17 @@ TEST_F(WalkTest, EntriesWithImpossibleSizesFailAndWriteNothing) {
     uint32_t compressedSize;
   };
   const Case cases[] = {
-      {"2 GiB", Entry("huge.bin", "h"), 0x80000000u},
-      {"4 GiB less one", Entry("huge.bin", "h", 8), 0xFFFFFFFFu},
+      {"2 GiB", Entry("huge.bin", "h", kStored), 0x80000000u},
+      {"4 GiB less one", Entry("huge.bin", "h", kDeflated), 0xFFFFFFFFu},
       {"shorter than its encryption header", Locked("huge.bin", "h", 0, "pw"), 5},
       {"encryption header only, deflated", Locked("huge.bin", "h", 8, "pw"), 12},
       // 30 + 8 name bytes + this wraps round to the header itself.
-      {"wrapping round to its own header", Entry("huge.bin", "h"), 0u - 38u},
+      {"wrapping round to its own header", Entry("huge.bin", "h", kStored), 0u - 38u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    ZipLayout zip = BuildZip({Entry("a.txt", "a"), c.entry});
+    ZipLayout zip = BuildZip({Entry("a.txt", "a", kStored), c.entry});
     uint32_t value = c.compressedSize;
     zip.bytes.replace(zip.headerOffsets[1] + 18, 4, reinterpret_cast<const char*>(&value), 4);
     OpenArchive(zip.bytes);
@@ -593,9 +593,9 @@ TEST_F(WalkTest, StreamedDeflatedEntryWithoutSizesFailsAndWritesNothing) {
   for (bool crcIsZero : {true, false}) {
     SCOPED_TRACE(crcIsZero);
     SetUp();
-    ZipEntrySpec streamed = Entry("streamed.txt", crcIsZero ? "" : "content", 8);
+    ZipEntrySpec streamed = Entry("streamed.txt", crcIsZero ? "" : "content", kDeflated);
     streamed.streamed = true;
-    Open({Entry("before.txt", "b"), streamed});
+    Open({Entry("before.txt", "b", kStored), streamed});
     ExtractAll();
     EXPECT_EQ(testUi.messages, Messages{kNotAll});
     EXPECT_FALSE(allExtracted);
@@ -636,7 +636,8 @@ TEST_F(WalkTest, PasswordPromptAnswers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    Open({Entry("plain.txt", "p"), Locked("locked.txt", "l", 8, "pw"), Entry("zlast.txt", "z")});
+    Open({Entry("plain.txt", "p", kStored), Locked("locked.txt", "l", 8, "pw"),
+          Entry("zlast.txt", "z", kStored)});
     testUi.passwordAnswers = c.answers;
     ExtractAll();
     EXPECT_EQ(testUi.passwordPrompts, c.prompts);
@@ -665,10 +666,10 @@ TEST_F(WalkTest, EncryptedEntryThatExistsStillRunsThePasswordStage) {
 }
 
 TEST_F(WalkTest, DuplicatesAndCaseVariantsMapToDistinctItems) {
-  Open(
-      {Entry("dup.txt", "1"), Entry("dup.txt", "2"), Entry("Read.me", "3"), Entry("read.ME", "4")});
+  Open({Entry("dup.txt", "1", kStored), Entry("dup.txt", "2", kStored),
+        Entry("Read.me", "3", kStored), Entry("read.ME", "4", kStored)});
   ListWalk();
-  ASSERT_EQ(dialog.list301.names.size(), 4u);
+  ASSERT_EQ(dialog.entries.names.size(), 4u);
   ListSetSel(List(), true, -1);
   ExtractWalk();
   EXPECT_EQ(testUi.messages, Messages{kAllDone});
@@ -681,25 +682,25 @@ TEST_F(WalkTest, DuplicatesAndCaseVariantsMapToDistinctItems) {
 TEST_F(WalkTest, ShuffledEntriesEachTakeTheirOwnItem) {
   std::vector<ZipEntrySpec> entries;
   for (int i = 0; i < 500; ++i) {
-    entries.push_back(Entry("d" + std::to_string(i % 7) + "/F" + std::to_string(i), "x"));
+    entries.push_back(Entry("d" + std::to_string(i % 7) + "/F" + std::to_string(i), "x", kStored));
   }
   std::vector<ZipEntrySpec> shuffled;
   for (int i = 0; i < 500; ++i) shuffled.push_back(entries[static_cast<size_t>(i * 193 % 500)]);
   // Case variants and a repeated name, each with bytes of its own.
   for (const char* name : {"dup.txt", "Case.txt", "dup.txt", "case.TXT", "CASE.txt"}) {
-    shuffled.push_back(Entry(name, std::to_string(shuffled.size())));
+    shuffled.push_back(Entry(name, std::to_string(shuffled.size()), kStored));
   }
   Open(shuffled);
   ListWalk();
   ListSetSel(List(), true, -1);
   std::vector<std::string> left;
   for (int32_t i = 0; i < ListCount(List()); i += 3) {
-    if (dialog.list301.names[static_cast<size_t>(i)].find('/') == std::string::npos) continue;
+    if (dialog.entries.names[static_cast<size_t>(i)].find('/') == std::string::npos) continue;
     ListSetSel(List(), false, i);
-    left.push_back(dialog.list301.names[static_cast<size_t>(i)]);
+    left.push_back(dialog.entries.names[static_cast<size_t>(i)]);
   }
   // The item of the second "dup.txt" and the one of "case.TXT".
-  const std::vector<std::string>& names = dialog.list301.names;
+  const std::vector<std::string>& names = dialog.entries.names;
   size_t secondDup = std::find(names.begin(), names.end(), "dup.txt") - names.begin() + 1;
   size_t variant = std::find(names.begin(), names.end(), "case.TXT") - names.begin();
   ListSetSel(List(), false, static_cast<int32_t>(secondDup));
@@ -718,26 +719,26 @@ TEST_F(WalkTest, ShuffledEntriesEachTakeTheirOwnItem) {
 }
 
 TEST_F(WalkTest, NoWalkStartsInsideARunningOne) {
-  Open({Entry("a.txt", "a"), Entry("b.txt", "b")});
+  Open({Entry("a.txt", "a", kStored), Entry("b.txt", "b", kStored)});
   ListWalk();
   ListSetSel(List(), true, -1);
   bool sawFlag = false;
   testUi.onPump = [&] {
     sawFlag = walkInProgress;
     // A second Extract press dispatched by the pump, and a list request.
-    WalkArchive(&dialog, 301, false);
-    WalkArchive(&dialog, 301, true);
+    WalkArchive(&dialog, IDC_ENTRIES, false);
+    WalkArchive(&dialog, IDC_ENTRIES, true);
   };
   ExtractWalk();
   EXPECT_TRUE(sawFlag);
   EXPECT_EQ(testUi.messages, Messages{kAllDone});
-  EXPECT_EQ(dialog.list301.names.size(), 2u);
+  EXPECT_EQ(dialog.entries.names.size(), 2u);
   EXPECT_FALSE(walkInProgress);
   EXPECT_EQ(OutFile("b.txt"), "b");
 }
 
 TEST_F(WalkTest, TargetFolderLosesOneTrailingBackslash) {
-  Open({Entry("a.txt", "a")});
+  Open({Entry("a.txt", "a", kStored)});
   SetTarget(out + "\\");
   ExtractAll();
   EXPECT_EQ(std::string(targetFolder), out);
@@ -775,7 +776,7 @@ TEST_F(WalkTest, FuzzCorpusWalksSafely) {
 
 TEST(IsEntrySelected, SearchesBehindTheLastItemFoundAndWraps) {
   DialogLists dialog;
-  EntryList list = GetEntryList(&dialog, 302);
+  EntryList list = GetEntryList(&dialog, IDC_ENTRIES_SPARE);
   for (const char* name : {"b", "a", "B", "c"}) ListAdd(list, name);  // a b B c
   ListSetSel(list, true, 2);
   lastListIndex = -1;

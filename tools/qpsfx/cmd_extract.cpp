@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "archive/walk.h"
-#include "platform/entry_list.h"
 #include "platform/memory.h"
 #include "startup/config_block.h"
 #include "startup/launch.h"
@@ -69,8 +68,8 @@ bool StartsAFileNotExtracted(const std::string& program, const std::vector<std::
 
 // What the stub would start after this extraction; qpsfx never starts it.
 void PrintRunCommand(const std::vector<std::string>& done) {
-  char* program = ExpandCommandPart(1);
-  char* parameters = ExpandCommandPart(2);
+  char* program = ExpandCommandPart(kCommandProgram);
+  char* parameters = ExpandCommandPart(kCommandParameters);
   printf("the SFX file would start: \"%s\"", program);
   if (parameters[0]) printf(" with parameters \"%s\"", parameters);
   if (StartsAFileNotExtracted(program, done)) printf(" (not among the extracted files)");
@@ -79,13 +78,32 @@ void PrintRunCommand(const std::vector<std::string>& done) {
   ReleaseMemory(program);
 }
 
-// Names of the items that are selected in before but no longer in after.
-std::vector<std::string> ExtractedNames(const std::vector<bool>& before, const DialogLists& after) {
-  std::vector<std::string> names;
-  for (size_t i = 0; i < before.size(); ++i) {
-    if (before[i] && !after.list301.selected[i]) names.push_back(after.list301.names[i]);
+// The policy for existing files: the block's, unless an option overrides it.
+uint8_t SkipExisting(const ExtractOptions& options) {
+  if (options.overwrite) return 0;
+  if (options.skipExisting) return 1;
+  // The main dialog starts with the policy of the configuration block.
+  return OverwriteStartsChecked() ? 0 : 1;
+}
+
+// What the walk did: -v names the extracted entries; every entry left selected is
+// an error, and after an incomplete walk it stays selected in the stub's dialog.
+void ReportOutcome(const WalkSession& session, bool complete) {
+  std::vector<std::string> done = session.ExtractedNames();
+  if (consoleUi.verbose) {
+    for (const std::string& name : done) {
+      printf("extracted %s\n", FromCodePage(name, kDefaultCodePage).c_str());
+    }
   }
-  return names;
+  for (const std::string& name : session.LeftSelected()) {
+    PrintError("not extracted: " + FromCodePage(name, kDefaultCodePage));
+    // The stub's dialog stays open only after an incomplete walk.
+    if (!complete) consoleUi.transcript.push_back(TranscriptLine("selected", name));
+  }
+  if (complete && sfxConfig.hasRunCommand) {
+    PrintRunCommand(done);
+    consoleUi.transcript.push_back("run");
+  }
 }
 
 int RunExtract(const ExtractOptions& options) {
@@ -96,56 +114,18 @@ int RunExtract(const ExtractOptions& options) {
                "target folder holds");
     return kExitBadInput;
   }
-  if (!OpenSfxFile(options.file)) return kExitBadInput;
-
-  DialogLists dialog;
+  WalkSession session;
+  if (!session.Open(options.file)) return kExitBadInput;
   // The extract walk reports again whatever the list walk would, but for an
   // archive without entries, which it has nothing to say about.
-  size_t firstMessage = consoleUi.shown.size();
-  consoleUi.muted = true;
-  ListEntries(dialog);
-  consoleUi.muted = false;
-  if (dialog.list301.names.empty()) {
-    PrintShownSince(firstMessage);
-    CloseSfxFile();
+  if (session.entries().names.empty()) {
+    PrintShownSince(session.firstListMessage());
     return kExitFailed;
   }
-  if (!SelectEntries(dialog, options.selection)) {
-    CloseSfxFile();
-    return kExitBadInput;
-  }
-  std::vector<bool> selectedBefore = dialog.list301.selected;
-
-  folder.copy(targetFolder, folder.size());
-  targetFolder[folder.size()] = 0;
-  // The main dialog starts with the policy of the configuration block.
-  skipExisting = static_cast<uint8_t>(sfxConfig.overwriteControlId - 501);
-  if (options.overwrite) skipExisting = 0;
-  if (options.skipExisting) skipExisting = 1;
-
-  // Links that already stand below the folder are never followed.
-  posixOutputMode.confinedTo = folder;
-  StartProgress(options.file);
-  WalkArchive(&dialog, 301, false);
-  EndProgress();
-  posixOutputMode.confinedTo.clear();
-  bool complete = allExtracted;
-  std::vector<std::string> done = ExtractedNames(selectedBefore, dialog);
-  if (consoleUi.verbose) {
-    for (const std::string& name : done) {
-      printf("extracted %s\n", FromCodePage(name, kDefaultCodePage).c_str());
-    }
-  }
-  for (const std::string& name : SelectedNames(dialog)) {
-    PrintError("not extracted: " + FromCodePage(name, kDefaultCodePage));
-    // The stub's dialog stays open only after an incomplete walk.
-    if (!complete) consoleUi.transcript.push_back(TranscriptLine("selected", name));
-  }
-  if (complete && sfxConfig.hasRunCommand) {
-    PrintRunCommand(done);
-    consoleUi.transcript.push_back("run");
-  }
-  CloseSfxFile();
+  if (!session.Select(options.selection)) return kExitBadInput;
+  bool complete = session.Walk(folder, SkipExisting(options), false);
+  ReportOutcome(session, complete);
+  session.Close();
   return complete ? kExitOk : kExitFailed;
 }
 

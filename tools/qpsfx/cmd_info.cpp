@@ -17,9 +17,6 @@
 
 namespace {
 
-// The longest name the stub's walk reads.
-const int32_t kMaxNameBytes = 258;
-
 struct InfoOptions {
   std::string file;
   int codePage = kDefaultCodePage;
@@ -82,12 +79,8 @@ void PrintConfig(int codePage) {
 // page (1252 here), a raw name read in codePage; a name the stub refuses for
 // want of an ANSI form is shown with its bytes and marked.
 std::string NameForTerminal(const HeaderRecord& header, int codePage) {
-  char ansi[kMaxNameBytes + 1];
-  NameConversion conversion = ConvertEntryName(
-      header.flags, reinterpret_cast<const uint8_t*>(header.name.data()),
-      static_cast<int32_t>(header.name.size()),
-      reinterpret_cast<const uint8_t*>(header.extra.data()),
-      static_cast<int32_t>(header.extra.size()), ansi, kMaxNameBytes);
+  char ansi[kNameBufferSize + 1];
+  NameConversion conversion = ConvertHeaderName(header, ansi);
   std::string text = header.name.substr(0, header.name.find('\0'));
   if (conversion == kNameConverted) return FromCodePage(ansi, kDefaultCodePage);
   if (conversion == kNameRaw) return FromCodePage(text, codePage);

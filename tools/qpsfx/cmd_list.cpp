@@ -105,12 +105,12 @@ int RunList(const ListOptions& options) {
   // The list holds names in the ANSI code page (1252 on this host); the terminal
   // and JSON read UTF-8.
   std::vector<std::string> shown;
-  for (const std::string& name : dialog.list301.names) {
+  for (const std::string& name : dialog.entries.names) {
     shown.push_back(FromCodePage(name, kDefaultCodePage));
   }
   if (options.json || options.longFormat || consoleUi.verbose) {
     std::vector<HeaderRecord> records = ReadHeaderRecords();
-    std::vector<const HeaderRecord*> headers = HeadersInListOrder(dialog.list301.names, records);
+    std::vector<const HeaderRecord*> headers = HeadersInListOrder(dialog.entries.names, records);
     if (options.json) {
       PrintJson(shown, headers);
     } else {
@@ -131,7 +131,8 @@ void AddList(CLI::App& app) {
   CLI::App* list = app.add_subcommand(
       "list",
       "List the entries of an SFX file as the stub lists them. Sorted without regard to letter "
-      "case, duplicates kept, names as the stub takes them, shown in UTF-8; -l adds each entry's size, compressed size, "
+      "case, duplicates kept, names as the stub takes them, shown in UTF-8; -l adds each entry's "
+      "size, compressed size, "
       "method, encryption and CRC-32, --json gives the same for programs. Exit 1 when the "
       "archive is empty or damaged.");
   list->add_option("FILE", options->file, "the SFX file")->required();

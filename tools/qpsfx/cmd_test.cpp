@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/paths.h"
-#include "archive/walk.h"
-#include "platform/entry_list.h"
 #include "platform/posix/posix_host.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/console_ui.h"
@@ -56,43 +53,27 @@ void PrintWalkFailures() {
 }
 
 int RunTest(const TestOptions& options) {
-  if (!OpenSfxFile(options.file)) return kExitBadInput;
-  DialogLists dialog;
-  consoleUi.muted = true;
-  ListEntries(dialog);
-  consoleUi.muted = false;
-  if (!SelectEntries(dialog, options.selection)) {
-    CloseSfxFile();
-    return kExitBadInput;
-  }
-  std::vector<bool> selectedBefore = dialog.list301.selected;
-  TextFromBuffer(targetFolder, kSinkFolder, sizeof(kSinkFolder) - 1);
-  skipExisting = 0;
+  WalkSession session;
+  if (!session.Open(options.file)) return kExitBadInput;
+  if (!session.Select(options.selection)) return kExitBadInput;
   consoleUi.shown.clear();
   consoleUi.decodedItems.clear();
-  StartProgress(options.file);
-  consoleUi.muted = true;
-  posixOutputMode.discard = true;
-  WalkArchive(&dialog, 301, false);
-  posixOutputMode.discard = false;
-  consoleUi.muted = false;
-  EndProgress();
-
-  bool allGood = allExtracted;
-  for (size_t i = 0; i < dialog.list301.names.size(); ++i) {
-    if (!selectedBefore[i]) continue;
-    std::string name = FromCodePage(dialog.list301.names[i], kDefaultCodePage);
-    if (dialog.list301.selected[i]) {
+  bool allGood = session.Walk(kSinkFolder, 0, true);
+  const EntryListModel& entries = session.entries();
+  for (size_t i = 0; i < entries.names.size(); ++i) {
+    if (!session.WasSelected(i)) continue;
+    std::string name = FromCodePage(entries.names[i], kDefaultCodePage);
+    if (entries.selected[i]) {
       printf("FAILED  %s: %s\n", name.c_str(),
-             FailureOf(dialog.list301.names[i], static_cast<int32_t>(i)).c_str());
+             FailureOf(entries.names[i], static_cast<int32_t>(i)).c_str());
       allGood = false;
     } else if (!consoleUi.quiet) {
       printf("OK      %s\n", name.c_str());
     }
   }
   PrintWalkFailures();
-  if (dialog.list301.names.empty()) PrintError("no entries");
-  CloseSfxFile();
+  if (entries.names.empty()) PrintError("no entries");
+  session.Close();
   return allGood ? kExitOk : kExitFailed;
 }
 

@@ -21,6 +21,7 @@
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/config_options.h"
 #include "tools/qpsfx/entry_names.h"
+#include "tools/qpsfx/refusal.h"
 #include "tools/qpsfx/sfx_writer.h"
 #include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/voice.h"
@@ -48,12 +49,8 @@ struct LocalEntry {
   uint64_t newOffset = 0;
 };
 
-struct WrapRefusal {
-  std::string message;
-};
-
 [[noreturn]] void RefuseEntry(const CentralEntry& entry, const std::string& reason) {
-  throw WrapRefusal{"entry " + entry.name + ": " + reason};
+  Refuse("entry " + entry.name + ": " + reason);
 }
 
 const unsigned char* At(const std::string& bytes, size_t offset) {
@@ -168,30 +165,43 @@ std::string NameRefusal(const std::string& bytes, const LocalEntry& local) {
 
 std::string ReadInput(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw WrapRefusal{"cannot read " + path + ": " + strerror(errno)};
+  if (!in) Refuse("cannot read " + path + ": " + strerror(errno));
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (!in.good() && !in.eof()) throw WrapRefusal{"cannot read " + path};
+  if (!in.good() && !in.eof()) Refuse("cannot read " + path);
   return bytes.str();
 }
 
-int RunWrap(const WrapOptions& options) {
+// The configuration block, with a warning (unless quiet) when its intro text
+// will not show whole.
+std::string ConfigBlock(const WrapOptions& options) {
   std::string block;
   std::string error;
-  if (!MakeConfigBlock(options.config, block, error)) throw WrapRefusal{error};
+  if (!MakeConfigBlock(options.config, block, error)) Refuse(error);
   std::string overflow = IntroOverflowWarning(block);
   if (!overflow.empty() && !options.quiet) PrintWarning(overflow);
-  std::string bytes = ReadInput(options.input);
+  return block;
+}
+
+// The input's central directory, refused when the stub could not read the file.
+ZipDirectory ReadDirectory(const WrapOptions& options, const std::string& bytes) {
   if (bytes.size() > kMaxSfxFileSize) {
-    throw WrapRefusal{options.input + " is 2 GiB or more, more than the stub can read"};
+    Refuse(options.input + " is 2 GiB or more, more than the stub can read");
   }
   ZipDirectory directory;
-  if (!ReadZipDirectory(bytes, directory, error)) throw WrapRefusal{options.input + ": " + error};
-
+  std::string error;
+  if (!ReadZipDirectory(bytes, directory, error)) Refuse(options.input + ": " + error);
   if (directory.entries.empty()) {
     // The stub would only say "Cannot read archive header" to the user.
-    throw WrapRefusal{options.input + ": the archive has no entries"};
+    Refuse(options.input + ": the archive has no entries");
   }
+  return directory;
+}
+
+// Every entry checked and located, with warnings (unless quiet) about names the
+// stub or Windows may refuse.
+std::vector<LocalEntry> LocateEntries(const WrapOptions& options, const std::string& bytes,
+                                      const ZipDirectory& directory) {
   std::vector<LocalEntry> locals;
   for (const CentralEntry& entry : directory.entries) {
     CheckCentralEntry(entry);
@@ -205,7 +215,12 @@ int RunWrap(const WrapOptions& options) {
                    " bytes long; below a deep folder Windows may refuse it");
     }
   }
-  // The stub meets the entries in the order of their local headers.
+  return locals;
+}
+
+// The entries in the order the stub meets them, that of their local headers;
+// refused when one header lies inside the data of the entry before it.
+std::vector<LocalEntry*> HeaderOrder(std::vector<LocalEntry>& locals) {
   std::vector<LocalEntry*> order;
   for (LocalEntry& local : locals) order.push_back(&local);
   std::stable_sort(order.begin(), order.end(), [](const LocalEntry* a, const LocalEntry* b) {
@@ -217,48 +232,67 @@ int RunWrap(const WrapOptions& options) {
                   "its local header lies inside the data of entry " + order[i - 1]->central->name);
     }
   }
+  return order;
+}
 
+[[noreturn]] void RefuseWriting(const SfxWriter& writer, const std::string& error) {
+  Refuse(error, writer.LimitReached() ? kExitBadInput : kExitFailed);
+}
+
+// Copies one entry: its local header (given the true sizes when it was streamed),
+// its data and its data descriptor (given a signature when it had none).
+void CopyEntry(const WrapOptions& options, const std::string& bytes, LocalEntry& local,
+               SfxWriter& writer) {
+  const CentralEntry& entry = *local.central;
+  if (options.verbose) printf("%12u  %s\n", entry.compressedSize, entry.name.c_str());
+  local.newOffset = writer.Offset();
+  std::string header = bytes.substr(local.headerAt, local.dataAt - local.headerAt);
+  if (local.rewriteSizes) {
+    SetLe32(header, 14, entry.crc32);
+    SetLe32(header, 18, entry.compressedSize);
+    SetLe32(header, 22, entry.uncompressedSize);
+  }
+  std::string descriptor;
+  if (local.descriptorSize == 12) PutLe32(descriptor, kDataDescriptorSig);
+  descriptor += bytes.substr(local.dataEnd, local.descriptorSize);
+  std::string error;
+  if (!writer.Write(header, error) ||
+      !writer.Write(bytes.data() + local.dataAt, entry.compressedSize, error) ||
+      !writer.Write(descriptor, error)) {
+    RefuseWriting(writer, error);
+  }
+}
+
+void PrintSummary(const WrapOptions& options, size_t entries, size_t streamed,
+                  uint64_t outputBytes) {
+  printf("%s: %zu entries from %s", options.output.c_str(), entries, options.input.c_str());
+  if (streamed > 0) {
+    printf(", %zu streamed entries given their sizes in the local header", streamed);
+  }
+  printf(", %llu bytes\n", static_cast<unsigned long long>(outputBytes));
+}
+
+int RunWrap(const WrapOptions& options) {
+  std::string block = ConfigBlock(options);
+  std::string bytes = ReadInput(options.input);
+  ZipDirectory directory = ReadDirectory(options, bytes);
+  std::vector<LocalEntry> locals = LocateEntries(options, bytes, directory);
+  std::vector<LocalEntry*> order = HeaderOrder(locals);
+
+  std::string error;
   SfxWriter writer;
-  if (!writer.Open(options.output, block, error, options.config.admin)) {
-    PrintError(error);
-    return kExitFailed;
-  }
-  int streamed = 0;
-  for (LocalEntry* local : order) {
-    const CentralEntry& entry = *local->central;
-    if (options.verbose) printf("%12u  %s\n", entry.compressedSize, entry.name.c_str());
-    local->newOffset = writer.Offset();
-    std::string header = bytes.substr(local->headerAt, local->dataAt - local->headerAt);
-    if (local->rewriteSizes) {
-      SetLe32(header, 14, entry.crc32);
-      SetLe32(header, 18, entry.compressedSize);
-      SetLe32(header, 22, entry.uncompressedSize);
-      ++streamed;
-    }
-    std::string descriptor;
-    if (local->descriptorSize == 12) PutLe32(descriptor, kDataDescriptorSig);
-    descriptor += bytes.substr(local->dataEnd, local->descriptorSize);
-    if (!writer.Write(header, error) ||
-        !writer.Write(bytes.data() + local->dataAt, entry.compressedSize, error) ||
-        !writer.Write(descriptor, error)) {
-      PrintError(error);
-      return writer.LimitReached() ? kExitBadInput : kExitFailed;
-    }
-  }
+  if (!writer.Open(options.output, block, error, options.config.admin)) Refuse(error, kExitFailed);
+  for (LocalEntry* local : order) CopyEntry(options, bytes, *local, writer);
   for (const LocalEntry& local : locals) {
     std::string record = local.central->record;
     SetLe32(record, 42, static_cast<uint32_t>(local.newOffset));
     writer.AddCentralRecord(record);
   }
-  if (!writer.Finish(directory.comment, error)) {
-    PrintError(error);
-    return writer.LimitReached() ? kExitBadInput : kExitFailed;
-  }
+  if (!writer.Finish(directory.comment, error)) RefuseWriting(writer, error);
   if (!options.quiet) {
-    printf("%s: %zu entries from %s", options.output.c_str(), locals.size(), options.input.c_str());
-    if (streamed > 0)
-      printf(", %d streamed entries given their sizes in the local header", streamed);
-    printf(", %llu bytes\n", static_cast<unsigned long long>(writer.Offset()));
+    size_t streamed = std::count_if(locals.begin(), locals.end(),
+                                    [](const LocalEntry& local) { return local.rewriteSizes; });
+    PrintSummary(options, locals.size(), streamed, writer.Offset());
   }
   return kExitOk;
 }
@@ -284,12 +318,5 @@ void AddWrap(CLI::App& app) {
       "  qpsfx wrap -o setup.exe --folder 'C:\\Example' --run '##setup.exe|/quiet' "
       "example.zip");
   AddConfigOptions(wrap, options->config);
-  wrap->callback([options] {
-    try {
-      SetExitCode(RunWrap(*options));
-    } catch (const WrapRefusal& refusal) {
-      PrintError(refusal.message);
-      SetExitCode(kExitBadInput);
-    }
-  });
+  wrap->callback([options] { SetExitCode(RunRefusable([&] { return RunWrap(*options); })); });
 }

@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include "platform/posix/posix_host.h"
+#include "startup/stub_size.h"
 #include "tools/qpsfx/execution_level.h"
 #include "tools/qpsfx/stub_image.h"
 #include "tools/qpsfx/zip_format.h"
 
 namespace {
 
-const size_t kStubImageBytes = 0x7C00;
 const uint32_t kMaxEntries = 0xFFFF;  // more needs Zip64, which the stub does not read
 
 }  // namespace
@@ -21,8 +21,9 @@ SfxWriter::~SfxWriter() { Abort(); }
 
 bool SfxWriter::Open(const std::string& path, const std::string& block, std::string& error,
                      bool requireAdministrator, const std::string& shownPath) {
-  if (kStubImageSize != kStubImageBytes) {
-    error = "the embedded stub is " + std::to_string(kStubImageSize) + " bytes, not 31744";
+  if (kStubImageSize != static_cast<size_t>(kStubSize)) {
+    error = "the embedded stub is " + std::to_string(kStubImageSize) + " bytes, not " +
+            std::to_string(kStubSize);
     return false;
   }
   std::string stub(reinterpret_cast<const char*>(kStubImage), kStubImageSize);

@@ -5,5 +5,5 @@
 #include <string>
 
 // True when the file starts with a PE32 image for i386 that ends within the
-// stub's 31744 bytes and the file is at least that long.
+// stub's kStubSize bytes and the file is at least that long.
 bool StartsWithStub(const std::string& path);

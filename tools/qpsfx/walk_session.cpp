@@ -9,20 +9,14 @@
 #include "archive/walk.h"
 #include "platform/entry_list.h"
 #include "platform/files.h"
+#include "resources/resource_ids.h"
 #include "startup/config_block.h"
 #include "startup/startup.h"
 #include "tools/qpsfx/console_ui.h"
 #include "tools/qpsfx/password_input.h"
-#include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/stub_check.h"
+#include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/voice.h"
-
-namespace {
-
-// The longest name the stub's walk reads.
-const int32_t kNameBytesRead = 258;
-
-}  // namespace
 
 bool OpenSfxFile(const std::string& file) {
   if (access(file.c_str(), R_OK) == 0 && !StartsWithStub(file)) {
@@ -37,7 +31,7 @@ bool OpenSfxFile(const std::string& file) {
 
 void CloseSfxFile() { ShutDown(); }
 
-void ListEntries(DialogLists& dialog) { WalkArchive(&dialog, 301, true); }
+void ListEntries(DialogLists& dialog) { WalkArchive(&dialog, IDC_ENTRIES, true); }
 
 std::vector<HeaderRecord> ReadHeaderRecords() {
   std::vector<HeaderRecord> records;
@@ -63,22 +57,24 @@ std::vector<HeaderRecord> ReadHeaderRecords() {
   return records;
 }
 
+NameConversion ConvertHeaderName(const HeaderRecord& header, char (&ansi)[kNameBufferSize + 1]) {
+  return ConvertEntryName(header.flags, reinterpret_cast<const uint8_t*>(header.name.data()),
+                          static_cast<int32_t>(header.name.size()),
+                          reinterpret_cast<const uint8_t*>(header.extra.data()),
+                          static_cast<int32_t>(header.extra.size()), ansi, kNameBufferSize);
+}
+
 std::string NameAsListed(const HeaderRecord& header) {
-  char ansi[kNameBytesRead + 1];
-  NameConversion conversion = ConvertEntryName(
-      header.flags, reinterpret_cast<const uint8_t*>(header.name.data()),
-      static_cast<int32_t>(header.name.size()),
-      reinterpret_cast<const uint8_t*>(header.extra.data()),
-      static_cast<int32_t>(header.extra.size()), ansi, kNameBytesRead);
-  if (conversion == kNameConverted) return ansi;
+  char ansi[kNameBufferSize + 1];
+  if (ConvertHeaderName(header, ansi) == kNameConverted) return ansi;
   std::string raw = header.name.substr(0, header.name.find('\0'));
-  return raw.substr(0, kNameBytesRead);
+  return raw.substr(0, kNameBufferSize);
 }
 
 std::vector<std::string> SelectedNames(const DialogLists& dialog) {
   std::vector<std::string> names;
-  for (size_t i = 0; i < dialog.list301.names.size(); ++i) {
-    if (dialog.list301.selected[i]) names.push_back(dialog.list301.names[i]);
+  for (size_t i = 0; i < dialog.entries.names.size(); ++i) {
+    if (dialog.entries.selected[i]) names.push_back(dialog.entries.names[i]);
   }
   return names;
 }
@@ -131,12 +127,61 @@ bool SelectEntries(DialogLists& dialog, const EntrySelection& selection) {
   std::vector<std::string> unmatched;
   // Names as stored (ANSI bytes) and as list shows them (UTF-8).
   std::vector<std::string> shown;
-  for (const std::string& name : dialog.list301.names) {
+  for (const std::string& name : dialog.entries.names) {
     shown.push_back(FromCodePage(name, kDefaultCodePage));
   }
-  std::vector<size_t> chosen = SelectNames(dialog.list301.names, shown, selection, unmatched);
-  EntryList list = GetEntryList(&dialog, 301);
+  std::vector<size_t> chosen = SelectNames(dialog.entries.names, shown, selection, unmatched);
+  EntryList list = GetEntryList(&dialog, IDC_ENTRIES);
   for (size_t index : chosen) ListSetSel(list, true, static_cast<int32_t>(index));
   for (const std::string& pattern : unmatched) PrintError("no entry matches " + pattern);
   return unmatched.empty();
+}
+
+bool WalkSession::Open(const std::string& file) {
+  if (!OpenSfxFile(file)) return false;
+  file_ = file;
+  open_ = true;
+  firstListMessage_ = consoleUi.shown.size();
+  consoleUi.muted = true;
+  ListEntries(dialog_);
+  consoleUi.muted = false;
+  return true;
+}
+
+bool WalkSession::Select(const EntrySelection& selection) {
+  if (!SelectEntries(dialog_, selection)) return false;
+  selectedBefore_ = dialog_.entries.selected;
+  return true;
+}
+
+bool WalkSession::Walk(const std::string& folder, uint8_t skip, bool testOnly) {
+  folder.copy(targetFolder, folder.size());
+  targetFolder[folder.size()] = 0;
+  skipExisting = skip;
+  StartProgress(file_);
+  consoleUi.muted = testOnly;
+  posixOutputMode.discard = testOnly;
+  // Links that already stand below the folder are never followed.
+  if (!testOnly) posixOutputMode.confinedTo = folder;
+  WalkArchive(&dialog_, IDC_ENTRIES, false);
+  posixOutputMode.confinedTo.clear();
+  posixOutputMode.discard = false;
+  consoleUi.muted = false;
+  EndProgress();
+  return allExtracted;
+}
+
+void WalkSession::Close() {
+  if (open_) CloseSfxFile();
+  open_ = false;
+}
+
+std::vector<std::string> WalkSession::ExtractedNames() const {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < selectedBefore_.size(); ++i) {
+    if (selectedBefore_[i] && !dialog_.entries.selected[i]) {
+      names.push_back(dialog_.entries.names[i]);
+    }
+  }
+  return names;
 }

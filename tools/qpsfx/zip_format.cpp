@@ -5,9 +5,11 @@
 
 #include <cctype>
 
-std::string LocalHeaderBytes(const EntryFields& entry) {
-  std::string out;
-  PutLe32(out, kLocalHeaderSig);
+namespace {
+
+// The fields that a local header and a central record share, in their order:
+// from the version needed to the name's length.
+void PutSharedFields(std::string& out, const EntryFields& entry) {
   PutLe16(out, entry.versionNeeded);
   PutLe16(out, entry.flags);
   PutLe16(out, entry.method);
@@ -17,6 +19,14 @@ std::string LocalHeaderBytes(const EntryFields& entry) {
   PutLe32(out, entry.compressedSize);
   PutLe32(out, entry.uncompressedSize);
   PutLe16(out, static_cast<uint32_t>(entry.name.size()));
+}
+
+}  // namespace
+
+std::string LocalHeaderBytes(const EntryFields& entry) {
+  std::string out;
+  PutLe32(out, kLocalHeaderSig);
+  PutSharedFields(out, entry);
   PutLe16(out, 0);  // no extra field: nothing in it would be the same on every run
   out += entry.name;
   return out;
@@ -26,15 +36,7 @@ std::string CentralRecordBytes(const EntryFields& entry, uint32_t localHeaderOff
   std::string out;
   PutLe32(out, kCentralHeaderSig);
   PutLe16(out, entry.versionNeeded);  // made by: MS-DOS attributes, the stub's world
-  PutLe16(out, entry.versionNeeded);
-  PutLe16(out, entry.flags);
-  PutLe16(out, entry.method);
-  PutLe16(out, entry.modTime);
-  PutLe16(out, entry.modDate);
-  PutLe32(out, entry.crc32);
-  PutLe32(out, entry.compressedSize);
-  PutLe32(out, entry.uncompressedSize);
-  PutLe16(out, static_cast<uint32_t>(entry.name.size()));
+  PutSharedFields(out, entry);
   PutLe16(out, 0);  // extra field
   PutLe16(out, 0);  // comment
   PutLe16(out, 0);  // disk number

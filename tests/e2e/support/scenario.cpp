@@ -47,17 +47,9 @@ const std::string& PlantedLibrary() {
   return library;
 }
 
-ZipEntrySpec Entry(const std::string& name, const std::string& data, uint16_t method) {
-  ZipEntrySpec entry;
-  entry.name = name;
-  entry.data = data;
-  entry.method = method;
-  return entry;
-}
-
 ZipEntrySpec Encrypted(const std::string& name, const std::string& data,
                        const std::string& password) {
-  ZipEntrySpec entry = Entry(name, data);
+  ZipEntrySpec entry = Entry(name, data, kDeflated);
   entry.password = password;
   return entry;
 }

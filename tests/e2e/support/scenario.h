@@ -19,9 +19,7 @@
 
 // The stub's bytes, as built.
 const std::string& StubImage();
-// An entry with its bytes: deflated (method 8) unless another method is given.
-ZipEntrySpec Entry(const std::string& name, const std::string& data, uint16_t method = 8);
-// The same, encrypted with the password.
+// A deflated entry of the bytes, encrypted with the password.
 ZipEntrySpec Encrypted(const std::string& name, const std::string& data,
                        const std::string& password);
 // Stub + block (empty: none) + archive.

@@ -60,6 +60,7 @@
 #include <vector>
 
 #include "icon_probe.h"
+#include "resources/resource_ids.h"
 #include "window_probe.h"
 
 namespace {
@@ -140,8 +141,8 @@ class Driver {
     } else if (step == "answer") {
       HWND prompt = WaitFor(DialogKind::kPassword);
       Record(Describe(prompt, DialogKind::kPassword));
-      SetTextOf(GetDlgItem(prompt, 101), rest);
-      PostMessageA(GetDlgItem(prompt, IDOK), BM_CLICK, 0, 0);
+      SetTextOf(GetDlgItem(prompt, IDC_PASSWORD), rest);
+      PostMessageA(GetDlgItem(prompt, IDC_OK), BM_CLICK, 0, 0);
     } else if (step == "set" || step == "type" || step == "key" || step == "click" ||
                step == "toggle") {
       ControlStep(step, rest);
@@ -374,7 +375,9 @@ class Driver {
     HWND probe = nullptr;
     for (DialogKind kind : {DialogKind::kMain, DialogKind::kPassword}) {
       auto it = current_.find(kind);
-      if (it != current_.end() && IsWindow(it->second)) probe = GetDlgItem(it->second, 101);
+      if (it != current_.end() && IsWindow(it->second)) {
+        probe = GetDlgItem(it->second, kind == DialogKind::kMain ? IDC_FOLDER : IDC_PASSWORD);
+      }
       if (probe) break;
     }
     if (!probe) throw Failure{"sync: no edit control to post to"};
@@ -456,8 +459,8 @@ class Driver {
         Dismiss(dialog);
       } else if (kind == DialogKind::kPassword) {
         Record("password");
-        SetTextOf(GetDlgItem(dialog, 101), NextReply());
-        PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        SetTextOf(GetDlgItem(dialog, IDC_PASSWORD), NextReply());
+        PostMessageA(GetDlgItem(dialog, IDC_OK), BM_CLICK, 0, 0);
       } else if (kind == DialogKind::kMain || kind == DialogKind::kFileList) {
         return dialog;
       } else if (!quiet) {
@@ -493,8 +496,8 @@ class Driver {
       if (Expired(since)) throw Failure{"extract: no main dialog appeared"};
       Sleep(10);
     }
-    HWND edit = GetDlgItem(main, 101);
-    PostMessageA(GetDlgItem(main, IDOK), BM_CLICK, 0, 0);
+    HWND edit = GetDlgItem(main, IDC_FOLDER);
+    PostMessageA(GetDlgItem(main, IDC_EXTRACT), BM_CLICK, 0, 0);
     since = GetTickCount();
     for (;;) {
       HWND shown = Observe(FileListDialog() != nullptr);
@@ -502,16 +505,16 @@ class Driver {
       if (Ended()) return Finish();
       if (FileListDialog()) break;
       if (Expired(since)) throw Failure{"extract: the walk does not end"};
-      PostMessageA(main, WM_COMMAND, MAKEWPARAM(3, 0), 0);
+      PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDC_FILELIST, 0), 0);
       SyncWith(edit);
     }
-    RecordSelected(GetDlgItem(main, 301));
+    RecordSelected(GetDlgItem(main, IDC_ENTRIES));
     // Closes the file list (its listing may still run and refuse) and then the main dialog.
     since = GetTickCount();
     while (!Ended()) {
       Observe(true);
       HWND fileList = FileListDialog();
-      PostMessageA(fileList ? fileList : main, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+      PostMessageA(fileList ? fileList : main, WM_COMMAND, MAKEWPARAM(IDC_CANCEL, 0), 0);
       if (Expired(since)) throw Failure{"extract: the program does not end"};
       Sleep(20);
     }

@@ -2,18 +2,13 @@
 
 #include <cstdio>
 
+#include "resources/resource_ids.h"
+
 namespace {
 
 const UINT kAnswerTimeoutMs = 5000;
 
-// Control identifiers of the stub's dialogs and of the system's message box.
-const int kFolderEdit = 101;
-const int kEntryList = 301;
-const int kSecondList = 302;
-const int kOverwriteBox = 501;
-const int kFileListButton = 3;
-const int kFileListHint = 702;
-const int kIntroEdit = 901;
+// The identifier the system's message box gives its static texts.
 const int kStaticId = 0xFFFF;
 
 const char kMainCaption[] = "Quillpack 2.0 SFX";
@@ -66,22 +61,22 @@ std::string ListItems(HWND list) {
 }
 
 std::string DescribeMain(HWND dialog) {
-  HWND box = GetDlgItem(dialog, kOverwriteBox);
+  HWND box = GetDlgItem(dialog, IDC_OVERWRITE);
   const char* overwrite = "absent";
   if (box) overwrite = Ask(box, BM_GETCHECK, 0, 0) == BST_CHECKED ? "checked" : "unchecked";
   char line[2048];
   std::snprintf(
       line, sizeof line, "main folder=%s intro=%s overwrite=%s filelist=%s hint=%s lists=%d/%d",
-      Quote(TextOf(GetDlgItem(dialog, kFolderEdit))).c_str(),
-      Quote(TextOf(GetDlgItem(dialog, kIntroEdit))).c_str(), overwrite,
-      Shown(GetDlgItem(dialog, kFileListButton)), Shown(GetDlgItem(dialog, kFileListHint)),
-      ItemCount(GetDlgItem(dialog, kEntryList)), ItemCount(GetDlgItem(dialog, kSecondList)));
+      Quote(TextOf(GetDlgItem(dialog, IDC_FOLDER))).c_str(),
+      Quote(TextOf(GetDlgItem(dialog, IDC_INTRO))).c_str(), overwrite,
+      Shown(GetDlgItem(dialog, IDC_FILELIST)), Shown(GetDlgItem(dialog, IDC_HINT_FILELIST)),
+      ItemCount(GetDlgItem(dialog, IDC_ENTRIES)), ItemCount(GetDlgItem(dialog, IDC_ENTRIES_SPARE)));
   return line;
 }
 
 std::string DescribeFileList(HWND dialog) {
-  HWND list = GetDlgItem(dialog, kEntryList);
-  HWND second = GetDlgItem(dialog, kSecondList);
+  HWND list = GetDlgItem(dialog, IDC_ENTRIES);
+  HWND second = GetDlgItem(dialog, IDC_ENTRIES_SPARE);
   std::string line = "filelist";
   // Only the first list is ever meant to be seen, and the second stays empty.
   if (!IsWindowVisible(list)) line += " list301=hidden";
@@ -93,7 +88,7 @@ std::string DescribeFileList(HWND dialog) {
 }
 
 std::string DescribePassword(HWND dialog) {
-  HWND edit = GetDlgItem(dialog, kFolderEdit);
+  HWND edit = GetDlgItem(dialog, IDC_PASSWORD);
   LONG style = GetWindowLongA(edit, GWL_STYLE);
   bool masked = (style & ES_PASSWORD) && Ask(edit, EM_GETPASSWORDCHAR, 0, 0) != 0;
   return std::string("password masked=") + (masked ? "yes" : "no") + " text=" + Quote(TextOf(edit));
@@ -163,9 +158,9 @@ std::vector<HWND> AllDialogs(DWORD processId) {
 }
 
 DialogKind KindOf(HWND dialog) {
-  if (GetDlgItem(dialog, kIntroEdit)) return DialogKind::kMain;
-  if (GetDlgItem(dialog, kEntryList)) return DialogKind::kFileList;
-  if (GetDlgItem(dialog, kFolderEdit)) return DialogKind::kPassword;
+  if (GetDlgItem(dialog, IDC_INTRO)) return DialogKind::kMain;
+  if (GetDlgItem(dialog, IDC_ENTRIES)) return DialogKind::kFileList;
+  if (GetDlgItem(dialog, IDC_PASSWORD)) return DialogKind::kPassword;
   bool tree = false;
   EnumChildWindows(dialog, FindTreeView, reinterpret_cast<LPARAM>(&tree));
   if (tree) return DialogKind::kBrowse;

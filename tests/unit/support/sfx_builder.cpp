@@ -12,6 +12,7 @@
 
 #include "platform/posix/posix_host.h"
 #include "startup/startup.h"
+#include "startup/stub_size.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ std::string BuildConfigBlock(uint8_t flags, const std::string& intro, const std:
 static const std::string& DefaultStubPlace() {
   static const std::string place = [] {
     std::string stub = std::string(QP_BINARY_DIR) + "/stub/quillpack-sfx.exe";
-    return FileExists(stub) ? ReadBytes(stub) : std::string(0x7C00, '\0');
+    return FileExists(stub) ? ReadBytes(stub) : std::string(kStubSize, '\0');
   }();
   return place;
 }

@@ -39,7 +39,7 @@ ZipLayout BuildZip(const std::vector<ZipEntrySpec>& entries, bool centralDirecto
 std::string BuildConfigBlock(uint8_t flags, const std::string& intro, const std::string& folder,
                              const std::string& command);
 
-// The stub's place (0x7C00 bytes: image when given, else the built stub where the
+// The stub's place (kStubSize bytes: image when given, else the built stub where the
 // build has one, as qpsfx refuses a file without it; zeros otherwise), then block
 // and archive.
 std::string BuildSfx(const std::string& block, const std::string& archive,
@@ -87,9 +87,13 @@ struct OpenSfx {
   bool opened;
 };
 
-// An entry of the given name and plain bytes, everything else as ZipEntrySpec sets it.
-inline ZipEntrySpec MakeEntry(const std::string& name, const std::string& data,
-                              uint16_t method = 0) {
+// Compression methods of ZipEntrySpec::method.
+const uint16_t kStored = 0;
+const uint16_t kDeflated = 8;
+
+// An entry of the given name, plain bytes and method, everything else as
+// ZipEntrySpec sets it.
+inline ZipEntrySpec Entry(const std::string& name, const std::string& data, uint16_t method) {
   ZipEntrySpec entry;
   entry.name = name;
   entry.data = data;
