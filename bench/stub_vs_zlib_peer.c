@@ -4,9 +4,9 @@
  * stored entries copied, deflated ones through zlib's inflate, each checked
  * with zlib's crc32, 64 KiB buffers. Exit code: the number of entries that
  * failed (0 for none). Folders named in an entry's path are created. */
+#include <windows.h>
 #include <stdio.h>
 #include <string.h>
-#include <windows.h>
 #include <zlib.h>
 
 enum { kBuffer = 65536, kHeader = 30, kLocalSignature = 0x04034B50 };

@@ -1,5 +1,5 @@
-#include <string.h>
 #include <windows.h>
+#include <string.h>
 
 #include "platform/library_search.h"
 
