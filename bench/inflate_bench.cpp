@@ -143,8 +143,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  crcTable = static_cast<uint32_t*>(AllocateMemory(1028));
-  BuildCrcTable();
+  StartCrcTable();
   libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
   char directory[] = "/tmp/inflate-bench-XXXXXX";
   if (!mkdtemp(directory)) return 2;

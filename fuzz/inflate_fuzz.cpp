@@ -73,8 +73,7 @@ bool ZlibInflate(const uint8_t* data, size_t size, std::string& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  crcTable = static_cast<uint32_t*>(AllocateMemory(1028));
-  BuildCrcTable();
+  StartCrcTable();
   inputFile = memfd_create("entry", 0);
   outputFile = memfd_create("output", 0);
   Check(inputFile >= 0 && outputFile >= 0, "memfd_create");

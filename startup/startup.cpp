@@ -44,8 +44,7 @@ bool StartUp() {
     ShowPathMessage("Cannot open file ", programPath, kIconError);
     return false;
   }
-  crcTable = static_cast<uint32_t*>(AllocateMemory(1028));
-  BuildCrcTable();
+  StartCrcTable();
   ReadConfigBlock();
   return true;
 }
@@ -56,8 +55,7 @@ void ShutDown() {
       ShowPathMessage("Cannot close file ", programPath, kIconError);
     }
     archiveHandle = kInvalidFile;
-    ReleaseMemory(crcTable);
-    crcTable = nullptr;
+    EndCrcTable();
   }
   ReleasePrivateFolder();
   FreeSharedBuffers();

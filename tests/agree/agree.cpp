@@ -18,7 +18,6 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -89,27 +88,6 @@ std::vector<std::string> FilesOf(const std::string& folder) {
 
 std::string BaseName(const std::string& path) { return fs::path(path).filename().string(); }
 
-// What zlib makes of the stream, as far as it gets: the bytes a correct decoder
-// writes before it stops.
-std::string ZlibOutput(const std::string& stream) {
-  z_stream z{};
-  std::string out;
-  if (inflateInit2(&z, -15) != Z_OK) return out;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
-  z.avail_in = static_cast<uInt>(stream.size());
-  char buffer[65536];
-  int status = Z_OK;
-  while (status == Z_OK) {
-    z.next_out = reinterpret_cast<Bytef*>(buffer);
-    z.avail_out = sizeof buffer;
-    status = inflate(&z, Z_NO_FLUSH);
-    out.append(buffer, sizeof buffer - z.avail_out);
-    if (status == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;
-  }
-  inflateEnd(&z);
-  return out;
-}
-
 void AddWalkCorpus(const std::string& folder, std::vector<Case>& cases) {
   for (const std::string& file : FilesOf(folder)) {
     cases.push_back({"walk/" + BaseName(file), ReadBytes(file), false, {kWalkPassword}});
@@ -124,7 +102,7 @@ void AddInflateCorpus(const std::string& folder, std::vector<Case>& cases) {
     ZipEntrySpec entry;
     entry.name = "data.bin";
     entry.method = 8;
-    entry.data = ZlibOutput(stream);
+    entry.data = RawInflate(stream);
     entry.payload = stream;
     cases.push_back({"inflate/" + BaseName(file), BuildZip({entry}).bytes, false, {}});
     entry.crc = ZipCrc(entry.data) ^ 0x80000000u;

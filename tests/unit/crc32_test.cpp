@@ -15,14 +15,8 @@ namespace {
 class Crc32Test : public ::testing::Test {
  protected:
   // The table in a block of its own, as start-up holds it.
-  void SetUp() override {
-    crcTable = static_cast<uint32_t*>(AllocateMemory(1028));
-    BuildCrcTable();
-  }
-  void TearDown() override {
-    ReleaseMemory(crcTable);
-    crcTable = nullptr;
-  }
+  void SetUp() override { StartCrcTable(); }
+  void TearDown() override { EndCrcTable(); }
 };
 
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }

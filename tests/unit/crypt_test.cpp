@@ -3,7 +3,6 @@
 #include "integrity/crypt.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <map>
 #include <memory>
@@ -35,21 +34,9 @@ std::string Decrypt(const std::string& encrypted) {
 
 // A raw deflate stream inflated by zlib, up to its end; bytes behind it are ignored.
 std::string Inflate(const std::string& compressed) {
-  z_stream z{};
-  EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-  z.avail_in = static_cast<uInt>(compressed.size());
-  std::string out;
-  char buffer[16384];
-  int status = Z_OK;
-  while (status == Z_OK) {
-    z.next_out = reinterpret_cast<Bytef*>(buffer);
-    z.avail_out = sizeof buffer;
-    status = inflate(&z, Z_NO_FLUSH);
-    out.append(buffer, sizeof buffer - z.avail_out);
-  }
-  inflateEnd(&z);
-  return status == Z_STREAM_END ? out : "(not a complete deflate stream)";
+  bool complete = false;
+  std::string out = RawInflate(compressed, &complete);
+  return complete ? out : "(not a complete deflate stream)";
 }
 
 bool SameKeys(const CryptKeys& a, const CryptKeys& b) {

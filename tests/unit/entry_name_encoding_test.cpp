@@ -99,14 +99,8 @@ TEST(AnsiFromUtf16, HostCodePageIs1252WithoutBestFit) {
 
 class EntryNameTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    crcTable = static_cast<uint32_t*>(AllocateMemory(1028));
-    BuildCrcTable();
-  }
-  void TearDown() override {
-    ReleaseMemory(crcTable);
-    crcTable = nullptr;
-  }
+  void SetUp() override { StartCrcTable(); }
+  void TearDown() override { EndCrcTable(); }
   // The name the walk goes on with: the converted one, else the raw one.
   static std::string Convert(uint16_t flags, const std::string& raw, const std::string& extra,
                              NameConversion expected) {

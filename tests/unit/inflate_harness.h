@@ -42,12 +42,7 @@ namespace inflate_harness {
 
 inline long HeapInUse() { return heapBlocksInUse; }
 
-inline void EnsureCrcTable() {
-  if (!crcTable) {
-    crcTable = static_cast<uint32_t*>(AllocateMemory(1028));
-    BuildCrcTable();
-  }
-}
+inline void EnsureCrcTable() { StartCrcTable(); }
 
 struct DecodeOptions {
   std::string leading;        // file bytes before the entry's data

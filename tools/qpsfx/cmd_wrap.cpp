@@ -130,10 +130,7 @@ LocalEntry LocateEntry(const std::string& bytes, const ZipDirectory& directory,
 // Why the stub will refuse the entry's name for want of an ANSI form, as the
 // stub's own conversion decides it; empty when it will not.
 std::string NameRefusal(const std::string& bytes, const LocalEntry& local) {
-  if (crcTable == nullptr) {
-    crcTable = static_cast<uint32_t*>(AllocateMemory(1028));
-    BuildCrcTable();
-  }
+  StartCrcTable();
   const unsigned char* header = At(bytes, local.headerAt);
   uint16_t flags = GetLe16(header + 6);
   int32_t nameLength = GetLe16(header + 26);

@@ -49,6 +49,26 @@ uint32_t ZipCrc(const std::string& data) {
       crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
+std::string RawInflate(const std::string& stream, bool* complete) {
+  z_stream z{};
+  std::string out;
+  int status = inflateInit2(&z, -15);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+  z.avail_in = static_cast<uInt>(stream.size());
+  char buffer[65536];
+  while (status == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    status = inflate(&z, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - z.avail_out);
+    // Input used up before the end: zlib waits for more that never comes.
+    if (status == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;
+  }
+  inflateEnd(&z);
+  if (complete) *complete = status == Z_STREAM_END;
+  return out;
+}
+
 std::string RawDeflate(const std::string& data, int level, int strategy) {
   z_stream z{};
   if (deflateInit2(&z, level, Z_DEFLATED, -15, 9, strategy) != Z_OK) {

@@ -53,6 +53,10 @@ std::string UnicodePathRecord(const std::string& rawName, const std::string& utf
                               uint8_t version = 1);
 
 std::string RawDeflate(const std::string& data, int level = 6, int strategy = 0);
+// What zlib makes of a raw deflate stream, as far as it gets: the bytes a correct
+// decoder writes before it stops. complete (when given) tells whether the stream
+// reached its end; bytes behind the end are ignored.
+std::string RawInflate(const std::string& stream, bool* complete = nullptr);
 uint32_t ZipCrc(const std::string& data);
 // Encrypts payload behind a 12-byte header whose last byte is checkByte.
 std::string TraditionalEncrypt(const std::string& payload, const std::string& password,
