@@ -75,7 +75,7 @@ bool PathExists(char* text) {
     memcpy(pattern + length, "*.*", 4);
     return FindFirstMatch(SlashesToBackslashes(pattern));
   }
-  return FindFirstMatch(SlashesToBackslashes(text));
+  return NameExists(SlashesToBackslashes(text));
 }
 
 void FolderOfPath(char* out, const char* path) {

@@ -9,7 +9,8 @@ typedef void* EntryList;
 
 // The list with control identifier listId of the dialog.
 EntryList GetEntryList(WindowHandle dialog, int32_t listId);
-// Empties the list.
+// Empties the list, which is not redrawn until the ListAddDone that ends the
+// fill starting here.
 void ListReset(EntryList list);
 // Adds name as one more item, kept in sorted order; duplicates are kept. The item
 // carries itemData (0: none), which ListGetItemData gives back wherever sorting

@@ -30,9 +30,11 @@ int32_t SetFilePosition(FileHandle file, int32_t offset);
 // Closes the file; false when the platform reports failure.
 bool CloseFileHandle(FileHandle file);
 
-// True when a directory search for pattern finds any entry. A pattern that ends
-// in "\*.*" lists a folder (every existing folder but an empty drive root has
-// entries); any other pattern looks up exactly that name.
+// True when a directory search for pattern, a folder followed by "\*.*", finds
+// any entry: every existing folder but an empty drive root has entries.
 bool FindFirstMatch(const char* pattern);
+// True when a file or folder of exactly that name exists. Costs one lookup of
+// the name, not a search of its folder.
+bool NameExists(const char* path);
 // Creates one folder; false when the platform refuses.
 bool CreateOneFolder(const char* path);

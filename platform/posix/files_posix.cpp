@@ -13,6 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/posix/posix_host.h"
+#include "platform/system_files.h"
 
 PosixFaults posixFaults;
 PosixOutputMode posixOutputMode;
@@ -95,7 +96,7 @@ static std::set<int>& OutputFiles() {
   return files;
 }
 
-FileHandle OpenFileForReading(const char* path) {
+FileHandle SystemOpenForReading(const char* path) {
   int fd = open(ToPosixPath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     NoteFileError(errno);
@@ -166,7 +167,7 @@ bool DeleteOneFile(const char* path) {
   return unlink(ToPosixPath(path).c_str()) == 0;
 }
 
-int32_t ReadFromFile(FileHandle file, void* buffer, int32_t count) {
+int32_t SystemRead(FileHandle file, void* buffer, int32_t count) {
   // Like ReadFile on a disk file: deliver everything asked for unless the file ends.
   int32_t delivered = 0;
   while (delivered < count) {
@@ -197,13 +198,13 @@ int32_t WriteToFile(FileHandle file, const void* buffer, int32_t count) {
   return written;
 }
 
-int32_t SetFilePosition(FileHandle file, int32_t offset) {
+int32_t SystemSetPosition(FileHandle file, int32_t offset) {
   if (offset < 0) return -1;
   off_t position = lseek(static_cast<int>(file), offset, SEEK_SET);
   return position < 0 ? -1 : static_cast<int32_t>(position);
 }
 
-bool CloseFileHandle(FileHandle file) {
+bool SystemClose(FileHandle file) {
   int fd = static_cast<int>(file);
   bool isOutput = OutputFiles().erase(fd) > 0;
   bool closed = close(fd) == 0;
@@ -215,18 +216,23 @@ bool CloseFileHandle(FileHandle file) {
 bool FindFirstMatch(const char* pattern) {
   std::string path = ToPosixPath(pattern);
   const std::string listAll = "/*.*";
-  if (path.size() >= listAll.size() &&
-      path.compare(path.size() - listAll.size(), listAll.size(), listAll) == 0) {
-    // Listing a folder: on Windows every folder but an empty drive root yields at
-    // least "." here, so an existing folder is a match.
-    path.resize(path.size() - 3);
-    if (posixOutputMode.discard) return SinkFolders().count(path.substr(0, path.size() - 1)) > 0;
-    if (PassesLink(path.substr(0, path.size() - 1), true)) return false;
-    DIR* folder = opendir(path.c_str());
-    if (!folder) return false;
-    closedir(folder);
-    return true;
+  if (path.size() < listAll.size() ||
+      path.compare(path.size() - listAll.size(), listAll.size(), listAll) != 0) {
+    return NameExists(pattern);
   }
+  // Listing a folder: on Windows every folder but an empty drive root yields at
+  // least "." here, so an existing folder is a match.
+  path.resize(path.size() - listAll.size());
+  if (posixOutputMode.discard) return SinkFolders().count(path) > 0;
+  if (PassesLink(path, true)) return false;
+  DIR* folder = opendir((path + "/").c_str());
+  if (!folder) return false;
+  closedir(folder);
+  return true;
+}
+
+bool NameExists(const char* name) {
+  std::string path = ToPosixPath(name);
   // Windows finds no file or folder by a name that ends in a separator.
   if (!path.empty() && path.back() == '/') return false;
   if (posixOutputMode.discard) return SinkFolders().count(path) > 0;

@@ -10,15 +10,23 @@ EntryList GetEntryList(WindowHandle dialog, int32_t listId) {
   return GetDlgItem(static_cast<HWND>(dialog), listId);
 }
 
-void ListReset(EntryList list) { Send(list, LB_RESETCONTENT, 0, 0); }
+// A fill runs from ListReset to ListAddDone with redrawing held off, so that the
+// list box does not repaint and resize its scroll bar for every item added.
+void ListReset(EntryList list) {
+  Send(list, WM_SETREDRAW, FALSE, 0);
+  Send(list, LB_RESETCONTENT, 0, 0);
+}
 
 void ListAdd(EntryList list, const char* name, int32_t itemData) {
   LRESULT index = Send(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
   if (itemData && index >= 0) Send(list, LB_SETITEMDATA, static_cast<WPARAM>(index), itemData);
 }
 
-// The list box keeps itself sorted as items arrive.
-void ListAddDone(EntryList) {}
+// The list box keeps itself sorted as items arrive; it is drawn once, now.
+void ListAddDone(EntryList list) {
+  Send(list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(static_cast<HWND>(list), nullptr, TRUE);
+}
 
 int32_t ListGetItemData(EntryList list, int32_t index) {
   LRESULT data = Send(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);

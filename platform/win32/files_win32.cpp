@@ -1,10 +1,12 @@
 #include <windows.h>
+#include <string.h>
 
 #include "platform/files.h"
+#include "platform/system_files.h"
 
 static HANDLE AsHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 
-FileHandle OpenFileForReading(const char* path) {
+FileHandle SystemOpenForReading(const char* path) {
   return reinterpret_cast<FileHandle>(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
@@ -14,13 +16,42 @@ FileHandle CreateOutputFile(const char* path) {
                                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// Another name of the "qpXXXX.tmp" form is tried when one is in use.
+static bool NameInUse(const char* path) {
+  DWORD error = GetLastError();
+  if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return true;
+  // A folder of that name refuses to be opened as a file.
+  return error == ERROR_ACCESS_DENIED && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Makes and opens a new file named "qpXXXX.tmp" (four hex digits) in folder with
+// one CreateFileA: CREATE_NEW refuses a name in use, and the next number is
+// tried. Numbers run on from one call to the next, starting at the tick count.
 FileHandle CreateTemporaryFile(const char* folder, char* temporaryPath) {
-  static const char kPrefix[] = "qp";
-  if (!GetTempFileNameA(folder, kPrefix, 0, temporaryPath)) return kInvalidFile;
-  HANDLE file = CreateFileA(temporaryPath, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                            TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) DeleteFileA(temporaryPath);
-  return reinterpret_cast<FileHandle>(file);
+  static const char kName[] = "qp0000.tmp";
+  static const char kHexDigits[] = "0123456789ABCDEF";
+  const int32_t kNumberStart = 2;
+  const int32_t kNumberDigits = 4;
+  const uint32_t kNumbers = 0x10000;
+  static uint16_t nextNumber;
+
+  int32_t length = lstrlenA(folder);
+  if (length + 1 + static_cast<int32_t>(sizeof kName) > kTemporaryPathCapacity) return kInvalidFile;
+  memcpy(temporaryPath, folder, static_cast<size_t>(length));
+  if (length > 0 && folder[length - 1] != '\\') temporaryPath[length++] = '\\';
+  memcpy(temporaryPath + length, kName, sizeof kName);
+  char* digits = temporaryPath + length + kNumberStart;
+  if (nextNumber == 0) nextNumber = static_cast<uint16_t>(GetTickCount());
+  for (uint32_t tried = 0; tried < kNumbers; ++tried) {
+    uint32_t number = nextNumber++;
+    for (int32_t i = kNumberDigits - 1; i >= 0; --i, number >>= 4)
+      digits[i] = kHexDigits[number & 0xF];
+    HANDLE file = CreateFileA(temporaryPath, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return reinterpret_cast<FileHandle>(file);
+    if (!NameInUse(temporaryPath)) break;
+  }
+  return kInvalidFile;
 }
 
 bool MoveOverFile(const char* from, const char* to) {
@@ -29,7 +60,7 @@ bool MoveOverFile(const char* from, const char* to) {
 
 bool DeleteOneFile(const char* path) { return DeleteFileA(path) != FALSE; }
 
-int32_t ReadFromFile(FileHandle file, void* buffer, int32_t count) {
+int32_t SystemRead(FileHandle file, void* buffer, int32_t count) {
   DWORD delivered = 0;
   if (count <= 0) return 0;
   ReadFile(AsHandle(file), buffer, static_cast<DWORD>(count), &delivered, nullptr);
@@ -43,12 +74,12 @@ int32_t WriteToFile(FileHandle file, const void* buffer, int32_t count) {
   return static_cast<int32_t>(written);
 }
 
-int32_t SetFilePosition(FileHandle file, int32_t offset) {
+int32_t SystemSetPosition(FileHandle file, int32_t offset) {
   DWORD position = SetFilePointer(AsHandle(file), offset, nullptr, FILE_BEGIN);
   return position == INVALID_SET_FILE_POINTER ? -1 : static_cast<int32_t>(position);
 }
 
-bool CloseFileHandle(FileHandle file) { return CloseHandle(AsHandle(file)) != FALSE; }
+bool SystemClose(FileHandle file) { return CloseHandle(AsHandle(file)) != FALSE; }
 
 bool FindFirstMatch(const char* pattern) {
   WIN32_FIND_DATAA found;
@@ -57,5 +88,7 @@ bool FindFirstMatch(const char* pattern) {
   FindClose(search);
   return true;
 }
+
+bool NameExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool CreateOneFolder(const char* path) { return CreateDirectoryA(path, nullptr) != FALSE; }
