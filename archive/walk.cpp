@@ -109,7 +109,7 @@ void Deselect(Walk& walk) { ListSetSel(walk.list, false, lastListIndex); }
 // header cut short or any other record where a header belongs is damage: the
 // entries behind it are lost.
 bool EndedQuietly() {
-  uint32_t signature = localHeader.signature;
+  uint32_t signature = archiveCursor.localHeader.signature;
   return signature == kCentralHeaderSignature || signature == kEndRecordSignature ||
          signature == kZip64EndRecordSignature || signature == kZip64LocatorSignature;
 }
@@ -120,10 +120,11 @@ bool UnlockEntry() {
   uint8_t headerBuffer[2 * kEncryptionHeaderSize];
   ReadFromFile(archiveHandle, headerBuffer, kEncryptionHeaderSize);
   memcpy(headerBuffer + kEncryptionHeaderSize, headerBuffer, kEncryptionHeaderSize);
-  uint32_t modTimeAndDate =
-      localHeader.modTime | (static_cast<uint32_t>(localHeader.modDate) << 16);
-  if (password[0] && CheckPassword(headerBuffer, kEncryptionHeaderSize, localHeader.flags,
-                                   localHeader.crc32, modTimeAndDate, password)) {
+  uint32_t modTimeAndDate = archiveCursor.localHeader.modTime |
+                            (static_cast<uint32_t>(archiveCursor.localHeader.modDate) << 16);
+  if (password[0] &&
+      CheckPassword(headerBuffer, kEncryptionHeaderSize, archiveCursor.localHeader.flags,
+                    archiveCursor.localHeader.crc32, modTimeAndDate, password)) {
     return true;
   }
   for (int32_t prompt = 0; prompt < kPasswordPrompts; ++prompt) {
@@ -131,8 +132,8 @@ bool UnlockEntry() {
     uint16_t length = passwordLength < 0 ? 0 : static_cast<uint16_t>(passwordLength);
     if (length > sizeof(password) - 1) length = sizeof(password) - 1;
     TextFromBuffer(password, passwordText, length);
-    if (CheckPassword(headerBuffer, kEncryptionHeaderSize, localHeader.flags, localHeader.crc32,
-                      modTimeAndDate, password)) {
+    if (CheckPassword(headerBuffer, kEncryptionHeaderSize, archiveCursor.localHeader.flags,
+                      archiveCursor.localHeader.crc32, modTimeAndDate, password)) {
       return true;
     }
   }
@@ -180,10 +181,10 @@ bool CloseOutputFile(Walk& walk) {
 bool DecodeEntryData(int32_t dataSize) {
   runningCrc = 0xFFFFFFFFu;
   outputComplete = true;
-  bytesLeft = dataSize;
-  if (localHeader.method == 0) {
+  archiveCursor.bytesLeft = dataSize;
+  if (archiveCursor.localHeader.method == 0) {
     CopyStoredEntry();
-  } else if (localHeader.method == 8) {
+  } else if (archiveCursor.localHeader.method == 8) {
     Inflate();
   } else {
     return false;
@@ -209,7 +210,7 @@ EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
     DeleteOneFile(t.temporaryPath);
     return kEntryAbandon;
   }
-  bool good = outputComplete && (runningCrc ^ 0xFFFFFFFFu) == localHeader.crc32;
+  bool good = outputComplete && (runningCrc ^ 0xFFFFFFFFu) == archiveCursor.localHeader.crc32;
   if (!CloseOutputFile(walk)) good = false;
   if (!good) {
     DeleteOneFile(t.temporaryPath);
@@ -225,7 +226,7 @@ EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
 EntryOutcome ExtractEntry(Walk& walk) {
   WalkTexts& t = *walk.texts;
   walk.entryUnlocked = false;
-  bool encrypted = (localHeader.flags & 1) != 0;
+  bool encrypted = (archiveCursor.localHeader.flags & 1) != 0;
 
   // Entries that would be written outside targetFolder, or whose name was cut,
   // are refused and stay selected; the summary reports them.
@@ -245,10 +246,10 @@ EntryOutcome ExtractEntry(Walk& walk) {
   // are only in a data descriptor behind its data, there is nothing the walk can
   // decode, and writing an empty file would pass for success when the header's
   // CRC is 0.
-  uint32_t compressedSize = localHeader.compressedSize;
+  uint32_t compressedSize = archiveCursor.localHeader.compressedSize;
   uint32_t headerBytes = encrypted ? kEncryptionHeaderSize : 0;
   if (compressedSize > 0x7FFFFFFFu || compressedSize < headerBytes ||
-      (localHeader.method == 8 && compressedSize == headerBytes)) {
+      (archiveCursor.localHeader.method == 8 && compressedSize == headerBytes)) {
     walk.entryUnlocked = true;
     return kEntryNext;
   }
@@ -278,17 +279,18 @@ EntryOutcome ExtractEntry(Walk& walk) {
 // raw bytes. Leaves the position anywhere before the entry's data.
 void ReadEntryName(Walk& walk) {
   WalkTexts& t = *walk.texts;
-  int32_t length = localHeader.nameLength;
+  int32_t length = archiveCursor.localHeader.nameLength;
   walk.nameCut = length > kNameBufferSize;
   if (walk.nameCut) length = kNameBufferSize;
   int32_t delivered = ReadFromFile(archiveHandle, t.nameBuffer, length);
   const uint8_t* rawName = reinterpret_cast<const uint8_t*>(t.nameBuffer);
   int32_t extraLength = 0;
-  if (!walk.nameCut && !(localHeader.flags & kUtf8NameFlag)) {
-    extraLength = ReadFromFile(archiveHandle, t.extraField, localHeader.extraLength);
+  if (!walk.nameCut && !(archiveCursor.localHeader.flags & kUtf8NameFlag)) {
+    extraLength = ReadFromFile(archiveHandle, t.extraField, archiveCursor.localHeader.extraLength);
   }
-  NameConversion conversion = ConvertEntryName(localHeader.flags, rawName, delivered, t.extraField,
-                                               extraLength, t.entryName, kNameBufferSize);
+  NameConversion conversion =
+      ConvertEntryName(archiveCursor.localHeader.flags, rawName, delivered, t.extraField,
+                       extraLength, t.entryName, kNameBufferSize);
   walk.nameUnconvertible = conversion == kNameUnconvertible;
   if (conversion != kNameConverted) {
     TextFromBuffer(t.entryName, t.nameBuffer, static_cast<uint16_t>(delivered));
@@ -298,13 +300,14 @@ void ReadEntryName(Walk& walk) {
 // Handles every entry of the archive; the result tells how the walk ended.
 EntryOutcome WalkEntries(Walk& walk) {
   while (ReadLocalHeader()) {
-    walk.entryPos = archivePos;
+    walk.entryPos = archiveCursor.archivePos;
     ReadEntryName(walk);
     if (!walk.texts->entryName[0]) {
       ShowMessage("Invalid filename ", kIconError);
       return kEntryAbandon;
     }
-    SeekArchive(walk.entryPos + kLocalHeaderSize + localHeader.nameLength + localHeader.extraLength,
+    SeekArchive(walk.entryPos + kLocalHeaderSize + archiveCursor.localHeader.nameLength +
+                    archiveCursor.localHeader.extraLength,
                 0);
     if (walk.listOnly) {
       ListAdd(walk.list, walk.texts->entryName, ItemDataOf(walk.entryPos));
@@ -380,7 +383,6 @@ int32_t ItemOfEntry(const Walk& walk) {
 
 void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   allExtracted = false;
-  SetLocalHeaderSignature();
   Walk walk;
   walk.listOnly = listOnly;
   walk.entryUnlocked = false;
@@ -388,9 +390,10 @@ void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   walk.nameCut = false;
   walk.nameUnconvertible = false;
   walk.entryPos = 0;
-  SeekArchive(archiveBase, 0);
-  if (archivePos < 0) {
+  StartArchiveCursor(archiveBase);
+  if (archiveCursor.archivePos < 0) {
     ShowMessage("Error reading archive.", kIconError);
+    EndArchiveCursor();
     return;
   }
   walk.list = GetEntryList(dialog, listId);
@@ -405,6 +408,7 @@ void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   if (outcome == kEntryStop) ShowSummary(walk);
   if (walk.itemIndex) ReleaseMemory(walk.itemIndex);
   ReleaseMemory(walk.texts);
+  EndArchiveCursor();
 }
 
 }  // namespace

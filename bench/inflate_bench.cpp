@@ -65,8 +65,8 @@ std::string ZlibRawDeflate(const std::string& data, int level) {
 __attribute__((noinline)) uint32_t RunOurs(const char* compressedPath, int32_t compressedSize,
                                            FileHandle output) {
   archiveHandle = OpenFileForReading(compressedPath);
-  localHeader = LocalFileHeader();
-  bytesLeft = compressedSize;
+  archiveCursor.localHeader = LocalFileHeader();
+  archiveCursor.bytesLeft = compressedSize;
   outputHandle = output;
   runningCrc = 0xFFFFFFFFu;
   Inflate();

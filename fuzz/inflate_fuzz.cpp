@@ -87,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lseek(outputFile, 0, SEEK_SET);
   archiveHandle = inputFile;
   outputHandle = outputFile;
-  localHeader = LocalFileHeader();
-  bytesLeft = static_cast<int32_t>(size);
+  archiveCursor.localHeader = LocalFileHeader();
+  archiveCursor.bytesLeft = static_cast<int32_t>(size);
   runningCrc = 0xFFFFFFFFu;
 
   InflateResult result = InflateEntry();

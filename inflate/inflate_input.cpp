@@ -24,9 +24,10 @@ const uint16_t bitMasks[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F,
 int32_t GetInputByte() {
   if (inputPos >= inputCount) {
     // Never past the entry's data: bytesLeft counts what has not been read yet.
-    int32_t ask = bytesLeft < kInputBufferSize ? bytesLeft : kInputBufferSize;
+    int32_t ask =
+        archiveCursor.bytesLeft < kInputBufferSize ? archiveCursor.bytesLeft : kInputBufferSize;
     inputCount = ReadFromFile(archiveHandle, inputBuffer, ask);
-    if (localHeader.flags & 1) {
+    if (archiveCursor.localHeader.flags & 1) {
       for (int32_t i = 0; i < inputCount; ++i) {
         uint8_t plain = inputBuffer[i] ^ DecryptByte();
         inputBuffer[i] = plain;
@@ -36,7 +37,7 @@ int32_t GetInputByte() {
     inputPos = 0;
   }
   if (inputCount <= 0) {
-    bytesLeft = 0;
+    archiveCursor.bytesLeft = 0;
     inputPos = 0;
     return -1;
   }
@@ -44,19 +45,19 @@ int32_t GetInputByte() {
 }
 
 int32_t NextCompressedByte() {
-  if (bytesLeft <= 0) {
+  if (archiveCursor.bytesLeft <= 0) {
     ++inputOverrun;
     return -1;
   }
   int32_t byte = GetInputByte();
-  --bytesLeft;
+  --archiveCursor.bytesLeft;
   if (byte < 0) ++inputOverrun;
   return byte;
 }
 
 void SyncInput(const uint8_t* next) {
   uint16_t position = static_cast<uint16_t>(next - inputBuffer);
-  bytesLeft -= position - inputPos;
+  archiveCursor.bytesLeft -= position - inputPos;
   inputPos = position;
 }
 

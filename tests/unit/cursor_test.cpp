@@ -27,6 +27,7 @@ uint32_t Field(uint32_t value) { return value; }
 class CursorTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetTestUi(); }
+  void TearDown() override { EndArchiveCursor(); }
 
   // Writes the file and walks it; the names found, in order.
   std::vector<WalkedEntry> Walk(const std::string& fileBytes) {
@@ -35,7 +36,7 @@ class CursorTest : public ::testing::Test {
     OpenSfx sfx(path);
     EXPECT_TRUE(sfx.opened);
     std::vector<WalkedEntry> entries = WalkLocalHeaders(20);
-    EXPECT_EQ(bytesLeft, 0) << "a refused record leaves nothing to consume";
+    EXPECT_EQ(archiveCursor.bytesLeft, 0) << "a refused record leaves nothing to consume";
     return entries;
   }
 
@@ -48,10 +49,24 @@ class CursorTest : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(CursorTest, SignatureIsFormedAtRunTime) {
-  expectedSignature = 0;
-  SetLocalHeaderSignature();
-  EXPECT_EQ(expectedSignature, 0x04034B50u);
+// Starting the cursor forms the signature and forgets what an earlier walk
+// read; ending it leaves no position for a stale read to start from.
+TEST_F(CursorTest, StartAndEndLeaveNothingOfAnEarlierWalk) {
+  std::string path = dir / "sfx.exe";
+  WriteBytes(path, BuildSfx("", BuildZip({Entry("a", "alpha", kStored)}).bytes));
+  OpenSfx sfx(path);
+  StartArchiveCursor(kStubSize);
+  EXPECT_EQ(archiveCursor.expectedSignature, 0x04034B50u);
+  EXPECT_EQ(archiveCursor.archivePos, kStubSize);
+  ASSERT_TRUE(ReadLocalHeader());
+  EXPECT_EQ(archiveCursor.bytesLeft, 5);
+  StartArchiveCursor(kStubSize + 1);
+  EXPECT_EQ(archiveCursor.localHeader.signature, 0u);
+  EXPECT_EQ(archiveCursor.bytesLeft, 0);
+  EndArchiveCursor();
+  EXPECT_EQ(archiveCursor.archivePos, -1);
+  EXPECT_EQ(archiveCursor.expectedSignature, 0u);
+  EXPECT_FALSE(ReadLocalHeader());
 }
 
 // Every entry is found where the archive puts it, with the header's fields as
@@ -115,11 +130,10 @@ TEST_F(CursorTest, AcceptedHeaderSetsBytesLeftAndPosition) {
   std::string path = dir / "sfx.exe";
   WriteBytes(path, BuildSfx("", zip.bytes));
   OpenSfx sfx(path);
-  SetLocalHeaderSignature();
-  SeekArchive(kStubSize + static_cast<int32_t>(zip.headerOffsets[0]) + 30 + 1 + 777, 0);
+  StartArchiveCursor(kStubSize + static_cast<int32_t>(zip.headerOffsets[0]) + 30 + 1 + 777);
   ASSERT_TRUE(ReadLocalHeader());
-  EXPECT_EQ(archivePos, kStubSize + static_cast<int32_t>(zip.headerOffsets[1]));
-  EXPECT_EQ(bytesLeft, 1234);
+  EXPECT_EQ(archiveCursor.archivePos, kStubSize + static_cast<int32_t>(zip.headerOffsets[1]));
+  EXPECT_EQ(archiveCursor.bytesLeft, 1234);
   char name = 0;
   ReadFromFile(archiveHandle, &name, 1);
   EXPECT_EQ(name, 'b');
@@ -176,7 +190,7 @@ TEST_F(CursorTest, WalkEndsQuietly) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Names(Walk(c.file)), c.names);
     if (c.lastSignature != kAny) {
-      EXPECT_EQ(Field(localHeader.signature), c.lastSignature);
+      EXPECT_EQ(Field(archiveCursor.localHeader.signature), c.lastSignature);
     }
   }
 }
@@ -200,13 +214,12 @@ TEST_F(CursorTest, FailedPositioningReadsNothing) {
   std::string path = dir / "sfx.exe";
   WriteBytes(path, BuildSfx("", BuildZip({Entry("a", "alpha", kStored)}).bytes));
   OpenSfx sfx(path);
-  SetLocalHeaderSignature();
-  SeekArchive(kStubSize, 0);
-  EXPECT_EQ(archivePos, kStubSize);
+  StartArchiveCursor(kStubSize);
+  EXPECT_EQ(archiveCursor.archivePos, kStubSize);
   SeekArchive(-1, 0);
-  EXPECT_EQ(archivePos, -1);
+  EXPECT_EQ(archiveCursor.archivePos, -1);
   EXPECT_FALSE(ReadLocalHeader());
-  EXPECT_EQ(bytesLeft, 0);
+  EXPECT_EQ(archiveCursor.bytesLeft, 0);
 }
 
 }  // namespace

@@ -244,8 +244,8 @@ TEST(InflateBlocks, FixedBlocksShareTheCachedTables) {
   WriteBytes(dir / "in", stream);
   archiveHandle = OpenFileForReading((dir / "in").c_str());
   outputHandle = CreateOutputFile((dir / "out").c_str());
-  localHeader = LocalFileHeader();
-  bytesLeft = static_cast<int32_t>(stream.size());
+  archiveCursor.localHeader = LocalFileHeader();
+  archiveCursor.bytesLeft = static_cast<int32_t>(stream.size());
   inputPos = 0;
   inputCount = 0;
   bitBuffer = 0;
@@ -289,8 +289,8 @@ TEST(InflateInput, BitReaderTakesBytesOnlyWhenNeeded) {
   TempDir dir;
   WriteBytes(dir / "in", "\x81\x42\xC3");
   archiveHandle = OpenFileForReading((dir / "in").c_str());
-  localHeader = LocalFileHeader();
-  bytesLeft = 3;
+  archiveCursor.localHeader = LocalFileHeader();
+  archiveCursor.bytesLeft = 3;
   inputPos = 0;
   inputCount = 0;
   inputOverrun = 0;
@@ -298,7 +298,7 @@ TEST(InflateInput, BitReaderTakesBytesOnlyWhenNeeded) {
   uint32_t b = 0, k = 0;
   NeedBits(0, b, k);
   EXPECT_EQ(k, 0u);
-  EXPECT_EQ(bytesLeft, 3);
+  EXPECT_EQ(archiveCursor.bytesLeft, 3);
   NeedBits(3, b, k);
   EXPECT_EQ(k, 8u);
   EXPECT_EQ(b & bitMasks[3], 1u);
@@ -306,7 +306,7 @@ TEST(InflateInput, BitReaderTakesBytesOnlyWhenNeeded) {
   NeedBits(16, b, k);  // 3 bits in hand: two more bytes, 19 bits
   EXPECT_EQ(k, 19u);
   EXPECT_EQ(b, 0x81u >> 5 | 0x42u << 3 | 0xC3u << 11);
-  EXPECT_EQ(bytesLeft, 0);
+  EXPECT_EQ(archiveCursor.bytesLeft, 0);
   DumpBits(19, b, k);
   NeedBits(9, b, k);  // past the end: one bits
   EXPECT_EQ(b & bitMasks[9], 0x1FFu);

@@ -76,15 +76,15 @@ inline DecodeRun RunInflate(const std::string& data, const DecodeOptions& option
   WriteBytes(dir / "entry.bin", options.leading + stored + options.trailing);
   archiveHandle = OpenFileForReading((dir / "entry.bin").c_str());
   int32_t start = static_cast<int32_t>(options.leading.size());
-  localHeader = LocalFileHeader();
+  archiveCursor.localHeader = LocalFileHeader();
   if (header) {
     uint8_t work[2 * kEncryptionHeaderSize];
     memcpy(work + kEncryptionHeaderSize, stored.data(), kEncryptionHeaderSize);
-    localHeader.flags = 1;
+    archiveCursor.localHeader.flags = 1;
     CheckPassword(work, kEncryptionHeaderSize, 1, 0x5A000000u, 0, options.password.c_str());
   }
   SetFilePosition(archiveHandle, start + header);
-  bytesLeft = static_cast<int32_t>(data.size()) + options.extraSize;
+  archiveCursor.bytesLeft = static_cast<int32_t>(data.size()) + options.extraSize;
 
   int sockets[2] = {-1, -1};
   if (options.recordWrites) {

@@ -114,7 +114,6 @@ TEST_F(WalkTest, ListModeHoldsEveryNameSortedWithDuplicatesAsStored) {
             (std::vector<std::string>{"a.txt", "a.txt", "b/x.txt", "C.txt", "dir/"}));
   EXPECT_TRUE(Selected().empty());
   EXPECT_TRUE(testUi.messages.empty());
-  EXPECT_EQ(expectedSignature, 0x04034B50u);
 }
 
 TEST_F(WalkTest, ListModeWithoutHeaderAtArchiveBaseCannotReadHeader) {

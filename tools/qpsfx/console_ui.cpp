@@ -68,7 +68,7 @@ void ClearProgressLine() {
 }
 
 void DrawProgressLine() {
-  double done = archivePos > 0 ? archivePos : 0;
+  double done = archiveCursor.archivePos > 0 ? archiveCursor.archivePos : 0;
   double seconds = SecondsSince(progress.start);
   fprintf(stderr, "\r\033[K%d entries, %.1f of %.1f MB, %.1f MB/s", progress.entries,
           done / kMegabyte, progress.total / kMegabyte,

@@ -35,25 +35,25 @@ void ListEntries(DialogLists& dialog) { WalkArchive(&dialog, IDC_ENTRIES, true);
 
 std::vector<HeaderRecord> ReadHeaderRecords() {
   std::vector<HeaderRecord> records;
-  SetLocalHeaderSignature();
-  SeekArchive(archiveBase, 0);
+  StartArchiveCursor(archiveBase);
   while (ReadLocalHeader()) {
     HeaderRecord record;
-    record.position = archivePos;
-    record.flags = localHeader.flags;
-    record.method = localHeader.method;
-    record.compressedSize = localHeader.compressedSize;
-    record.size = localHeader.uncompressedSize;
-    record.crc32 = localHeader.crc32;
-    std::vector<char> name(localHeader.nameLength);
-    int32_t got = ReadFromFile(archiveHandle, name.data(), localHeader.nameLength);
+    record.position = archiveCursor.archivePos;
+    record.flags = archiveCursor.localHeader.flags;
+    record.method = archiveCursor.localHeader.method;
+    record.compressedSize = archiveCursor.localHeader.compressedSize;
+    record.size = archiveCursor.localHeader.uncompressedSize;
+    record.crc32 = archiveCursor.localHeader.crc32;
+    std::vector<char> name(archiveCursor.localHeader.nameLength);
+    int32_t got = ReadFromFile(archiveHandle, name.data(), archiveCursor.localHeader.nameLength);
     record.name.assign(name.data(), got > 0 ? static_cast<size_t>(got) : 0);
-    std::vector<char> extra(localHeader.extraLength);
-    got = ReadFromFile(archiveHandle, extra.data(), localHeader.extraLength);
+    std::vector<char> extra(archiveCursor.localHeader.extraLength);
+    got = ReadFromFile(archiveHandle, extra.data(), archiveCursor.localHeader.extraLength);
     record.extra.assign(extra.data(), got > 0 ? static_cast<size_t>(got) : 0);
     records.push_back(record);
     SeekArchive(NextHeaderPosition(record.position), 0);
   }
+  EndArchiveCursor();
   return records;
 }
 
