@@ -87,11 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lseek(outputFile, 0, SEEK_SET);
   archiveHandle = inputFile;
   outputHandle = outputFile;
-  archiveCursor.localHeader = LocalFileHeader();
+  StartArchiveCursor(0);
   archiveCursor.bytesLeft = static_cast<int32_t>(size);
   runningCrc = 0xFFFFFFFFu;
 
   InflateResult result = InflateEntry();
+  EndArchiveCursor();
 
   std::string ours = FileContent(outputFile);
   uint32_t crc = static_cast<uint32_t>(
@@ -100,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(result == kInflateOk || ours.size() % kWindowSize == 0,
         "a decoding error left a partial window in the file");
   Check(lseek(inputFile, 0, SEEK_CUR) <= static_cast<off_t>(size), "read past the entry");
-  Check(!inputBuffer && !window && !fixedTableList, "buffers or tables left behind");
+  Check(!decoder.inputBuffer && !decoder.window && !decoder.fixedTableList,
+        "buffers or tables left behind");
 
   std::string reference;
   if (ZlibInflate(data, size, reference)) {

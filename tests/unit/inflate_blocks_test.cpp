@@ -244,44 +244,36 @@ TEST(InflateBlocks, FixedBlocksShareTheCachedTables) {
   WriteBytes(dir / "in", stream);
   archiveHandle = OpenFileForReading((dir / "in").c_str());
   outputHandle = CreateOutputFile((dir / "out").c_str());
-  archiveCursor.localHeader = LocalFileHeader();
+  StartArchiveCursor(0);
   archiveCursor.bytesLeft = static_cast<int32_t>(stream.size());
-  inputPos = 0;
-  inputCount = 0;
-  bitBuffer = 0;
-  bitCount = 0;
-  windowPos = 0;
-  inputOverrun = 0;
-  inputBuffer = static_cast<uint8_t*>(AllocateMemory(kInputBufferSize));
-  window = static_cast<uint8_t*>(AllocateMemory(kWindowSize));
-  fixedLiteralTable = fixedDistanceTable = fixedTableList = nullptr;
+  StartDecoder();
 
   int32_t last = -1;
   ASSERT_EQ(InflateBlock(last), kInflateOk);
   EXPECT_EQ(last, 0);
-  HuffmanEntry* literalTable = fixedLiteralTable;
-  HuffmanEntry* distanceTable = fixedDistanceTable;
+  HuffmanEntry* literalTable = decoder.fixedLiteralTable;
+  HuffmanEntry* distanceTable = decoder.fixedDistanceTable;
   ASSERT_NE(literalTable, nullptr);
   ASSERT_NE(distanceTable, nullptr);
   int blocks = 0;
-  for (HuffmanEntry* b = fixedTableList; b; b = b[-1].link) ++blocks;
+  for (HuffmanEntry* b = decoder.fixedTableList; b; b = b[-1].link) ++blocks;
   EXPECT_EQ(blocks, 106);
   ASSERT_EQ(InflateBlock(last), kInflateOk);
   EXPECT_EQ(last, 1);
-  EXPECT_EQ(fixedLiteralTable, literalTable);
-  EXPECT_EQ(fixedDistanceTable, distanceTable);
-  EXPECT_EQ(windowPos, 2);
-  EXPECT_EQ(memcmp(window, "ab", 2), 0);
-  fixedTableList = FreeHuffmanTables(fixedTableList);
-  ReleaseMemory(inputBuffer);
-  ReleaseMemory(window);
+  EXPECT_EQ(decoder.fixedLiteralTable, literalTable);
+  EXPECT_EQ(decoder.fixedDistanceTable, distanceTable);
+  EXPECT_EQ(decoder.windowPos, 2);
+  EXPECT_EQ(memcmp(decoder.window, "ab", 2), 0);
+  EndDecoder();
+  EXPECT_EQ(decoder.fixedTableList, nullptr);
+  EndArchiveCursor();
   CloseFileHandle(archiveHandle);
   CloseFileHandle(outputHandle);
 
   // The next entry starts without them and builds its own.
   DecodeRun run = RunInflate(stream);
   EXPECT_EQ(run.output, "ab");
-  EXPECT_EQ(fixedLiteralTable, nullptr);
+  EXPECT_EQ(decoder.fixedLiteralTable, nullptr);
   EXPECT_EQ(run.heapDelta, 0);
 }
 
@@ -289,12 +281,9 @@ TEST(InflateInput, BitReaderTakesBytesOnlyWhenNeeded) {
   TempDir dir;
   WriteBytes(dir / "in", "\x81\x42\xC3");
   archiveHandle = OpenFileForReading((dir / "in").c_str());
-  archiveCursor.localHeader = LocalFileHeader();
+  StartArchiveCursor(0);
   archiveCursor.bytesLeft = 3;
-  inputPos = 0;
-  inputCount = 0;
-  inputOverrun = 0;
-  inputBuffer = static_cast<uint8_t*>(AllocateMemory(kInputBufferSize));
+  StartDecoder();
   uint32_t b = 0, k = 0;
   NeedBits(0, b, k);
   EXPECT_EQ(k, 0u);
@@ -310,8 +299,9 @@ TEST(InflateInput, BitReaderTakesBytesOnlyWhenNeeded) {
   DumpBits(19, b, k);
   NeedBits(9, b, k);  // past the end: one bits
   EXPECT_EQ(b & bitMasks[9], 0x1FFu);
-  EXPECT_EQ(inputOverrun, 2);
-  ReleaseMemory(inputBuffer);
+  EXPECT_EQ(decoder.inputOverrun, 2);
+  EndDecoder();
+  EndArchiveCursor();
   CloseFileHandle(archiveHandle);
 }
 

@@ -76,14 +76,13 @@ inline DecodeRun RunInflate(const std::string& data, const DecodeOptions& option
   WriteBytes(dir / "entry.bin", options.leading + stored + options.trailing);
   archiveHandle = OpenFileForReading((dir / "entry.bin").c_str());
   int32_t start = static_cast<int32_t>(options.leading.size());
-  archiveCursor.localHeader = LocalFileHeader();
+  StartArchiveCursor(start + header);
   if (header) {
     uint8_t work[2 * kEncryptionHeaderSize];
     memcpy(work + kEncryptionHeaderSize, stored.data(), kEncryptionHeaderSize);
     archiveCursor.localHeader.flags = 1;
     CheckPassword(work, kEncryptionHeaderSize, 1, 0x5A000000u, 0, options.password.c_str());
   }
-  SetFilePosition(archiveHandle, start + header);
   archiveCursor.bytesLeft = static_cast<int32_t>(data.size()) + options.extraSize;
 
   int sockets[2] = {-1, -1};
@@ -103,11 +102,12 @@ inline DecodeRun RunInflate(const std::string& data, const DecodeOptions& option
   run.result = InflateEntry();
   run.heapDelta = HeapInUse() - before;
   run.crc = runningCrc ^ 0xFFFFFFFFu;
-  run.overrun = inputOverrun;
+  run.overrun = decoder.inputOverrun;
   run.keys[0] = cryptKeys.key0;
   run.keys[1] = cryptKeys.key1;
   run.keys[2] = cryptKeys.key2;
   run.position = static_cast<int32_t>(lseek(static_cast<int>(archiveHandle), 0, SEEK_CUR)) - start;
+  EndArchiveCursor();
   CloseFileHandle(archiveHandle);
   if (options.recordWrites) {
     close(sockets[0]);
