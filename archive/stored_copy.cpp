@@ -2,7 +2,6 @@
 
 #include "archive/cursor.h"
 #include "archive/output_file.h"
-#include "archive/walk.h"
 #include "integrity/crc32.h"
 #include "integrity/crypt.h"
 #include "platform/files.h"

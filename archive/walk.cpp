@@ -17,14 +17,14 @@
 #include "startup/config_block.h"
 #include "startup/startup.h"
 
-FileHandle outputHandle = kInvalidFile;
-uint32_t runningCrc;
-char password[80];
-int32_t lastListIndex = -1;
-bool allExtracted;
-char targetFolder[kTargetFolderSize];
-uint8_t skipExisting;
-bool walkInProgress;
+Extraction extraction;
+
+void EndExtraction() {
+  memset(&extraction, 0, sizeof extraction);
+  extraction.lastListIndex = -1;
+}
+
+void StartExtraction() { EndExtraction(); }
 
 namespace {
 
@@ -83,10 +83,13 @@ struct Walk {
   // The name's UTF-8 form is invalid or has a character the ANSI code page
   // lacks: entryName holds the raw bytes, and the entry is refused.
   bool nameUnconvertible;
-  // False at the start of every selected entry; true once that entry was not
-  // encrypted or its password fitted, and for every other entry whose outcome
-  // the summary must report. Decides whether the closing summary is shown.
+  // False at the start of every selected entry; true once that entry is not
+  // encrypted or its password fitted.
   bool entryUnlocked;
+  // Whether the closing summary is shown: false at the start of every selected
+  // entry, true once its outcome is one the summary reports, which is every
+  // outcome but a password stage that failed.
+  bool summaryDue;
   // A record that is neither a local header nor one of the records that end an
   // archive stood where a header was expected: entries behind it are lost.
   bool damaged;
@@ -102,7 +105,7 @@ bool IsFolderEntry(const char* name) {
   return length > 0 && IsSeparator(name[length - 1]);
 }
 
-void Deselect(Walk& walk) { ListSetSel(walk.list, false, lastListIndex); }
+void Deselect(Walk& walk) { ListSetSel(walk.list, false, extraction.lastListIndex); }
 
 // The walk ended at a record that a sound archive ends with. Every sound archive
 // ends with its central directory and end record, so the end of the file, a
@@ -115,25 +118,23 @@ bool EndedQuietly() {
 }
 
 // The password stage of an encrypted entry: the kept password first, then up to
-// three prompts. True when a password fits; cryptKeys then stand behind the header.
+// three prompts, each of which replaces it. True when a password fits; cryptKeys
+// then stand behind the header.
 bool UnlockEntry() {
+  const LocalFileHeader& header = archiveCursor.localHeader;
   uint8_t headerBuffer[2 * kEncryptionHeaderSize];
   ReadFromFile(archiveHandle, headerBuffer, kEncryptionHeaderSize);
   memcpy(headerBuffer + kEncryptionHeaderSize, headerBuffer, kEncryptionHeaderSize);
-  uint32_t modTimeAndDate = archiveCursor.localHeader.modTime |
-                            (static_cast<uint32_t>(archiveCursor.localHeader.modDate) << 16);
-  if (password[0] &&
-      CheckPassword(headerBuffer, kEncryptionHeaderSize, archiveCursor.localHeader.flags,
-                    archiveCursor.localHeader.crc32, modTimeAndDate, password)) {
+  uint32_t modTimeAndDate = header.modTime | (static_cast<uint32_t>(header.modDate) << 16);
+  char* password = extraction.password;
+  if (password[0] && CheckPassword(headerBuffer, kEncryptionHeaderSize, header.flags, header.crc32,
+                                   modTimeAndDate, password)) {
     return true;
   }
   for (int32_t prompt = 0; prompt < kPasswordPrompts; ++prompt) {
-    PromptForPassword();
-    uint16_t length = passwordLength < 0 ? 0 : static_cast<uint16_t>(passwordLength);
-    if (length > sizeof(password) - 1) length = sizeof(password) - 1;
-    TextFromBuffer(password, passwordText, length);
-    if (CheckPassword(headerBuffer, kEncryptionHeaderSize, archiveCursor.localHeader.flags,
-                      archiveCursor.localHeader.crc32, modTimeAndDate, password)) {
+    PromptForPassword(password);
+    if (CheckPassword(headerBuffer, kEncryptionHeaderSize, header.flags, header.crc32,
+                      modTimeAndDate, password)) {
       return true;
     }
   }
@@ -143,10 +144,10 @@ bool UnlockEntry() {
 // fullPath from targetFolder and the entry's name; '/' become '\'.
 void BuildFullPath(Walk& walk) {
   WalkTexts& t = *walk.texts;
-  StripBackslash(targetFolder);
-  uint16_t folderLength = TextLength(targetFolder);
+  StripBackslash(extraction.targetFolder);
+  uint16_t folderLength = TextLength(extraction.targetFolder);
   uint16_t nameLength = TextLength(t.entryName);
-  memcpy(t.fullPath, targetFolder, folderLength);
+  memcpy(t.fullPath, extraction.targetFolder, folderLength);
   t.fullPath[folderLength] = '\\';
   memcpy(t.fullPath + folderLength + 1, t.entryName, nameLength + 1u);
   SlashesToBackslashes(t.fullPath);
@@ -169,18 +170,16 @@ EntryOutcome ExtractFolderEntry(Walk& walk) {
   return kEntryNext;
 }
 
-// Closes outputHandle; false, after saying so, when the platform reports failure.
+// Ends the entry's output; false, after saying so, when the platform reports
+// that closing the file failed.
 bool CloseOutputFile(Walk& walk) {
-  bool closed = CloseFileHandle(outputHandle);
-  outputHandle = kInvalidFile;
+  bool closed = EndEntryOutput();
   if (!closed) ShowPathMessage("Cannot close file ", walk.texts->fullPath, kIconWarning);
   return closed;
 }
 
 // Decodes the entry's data into outputHandle. False when its method is unknown.
 bool DecodeEntryData(int32_t dataSize) {
-  runningCrc = 0xFFFFFFFFu;
-  outputComplete = true;
   archiveCursor.bytesLeft = dataSize;
   if (archiveCursor.localHeader.method == 0) {
     CopyStoredEntry();
@@ -197,11 +196,12 @@ bool DecodeEntryData(int32_t dataSize) {
 // was closed; otherwise it is removed and a file of that name stays as it was.
 EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
   WalkTexts& t = *walk.texts;
-  outputHandle = CreateTemporaryFile(t.folderPath, t.temporaryPath);
-  if (outputHandle == kInvalidFile) {
+  FileHandle file = CreateTemporaryFile(t.folderPath, t.temporaryPath);
+  if (file == kInvalidFile) {
     ShowPathMessage("Cannot open file ", t.fullPath, kIconWarning);
     return kEntryNext;
   }
+  StartEntryOutput(file);
   // Keeps the calling dialog responsive: one waiting message per entry.
   PumpOneMessage();
   if (!DecodeEntryData(dataSize)) {
@@ -210,7 +210,8 @@ EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
     DeleteOneFile(t.temporaryPath);
     return kEntryAbandon;
   }
-  bool good = outputComplete && (runningCrc ^ 0xFFFFFFFFu) == archiveCursor.localHeader.crc32;
+  bool good = entryOutput.outputComplete &&
+              (entryOutput.runningCrc ^ 0xFFFFFFFFu) == archiveCursor.localHeader.crc32;
   if (!CloseOutputFile(walk)) good = false;
   if (!good) {
     DeleteOneFile(t.temporaryPath);
@@ -226,18 +227,19 @@ EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
 EntryOutcome ExtractEntry(Walk& walk) {
   WalkTexts& t = *walk.texts;
   walk.entryUnlocked = false;
+  walk.summaryDue = false;
   bool encrypted = (archiveCursor.localHeader.flags & 1) != 0;
 
   // Entries that would be written outside targetFolder, or whose name was cut,
   // are refused and stay selected; the summary reports them.
   if (walk.nameCut || walk.nameUnconvertible || !IsSafeEntryName(t.entryName)) {
     ShowPathMessage("Invalid filename ", t.entryName, kIconWarning);
-    walk.entryUnlocked = true;
+    walk.summaryDue = true;
     return kEntryNext;
   }
   BuildFullPath(walk);
   if (IsFolderEntry(t.entryName)) {
-    walk.entryUnlocked = true;
+    walk.summaryDue = true;
     return ExtractFolderEntry(walk);
   }
 
@@ -250,17 +252,18 @@ EntryOutcome ExtractEntry(Walk& walk) {
   uint32_t headerBytes = encrypted ? kEncryptionHeaderSize : 0;
   if (compressedSize > 0x7FFFFFFFu || compressedSize < headerBytes ||
       (archiveCursor.localHeader.method == 8 && compressedSize == headerBytes)) {
-    walk.entryUnlocked = true;
+    walk.summaryDue = true;
     return kEntryNext;
   }
   int32_t dataSize = static_cast<int32_t>(compressedSize - headerBytes);
 
   walk.entryUnlocked = !encrypted || UnlockEntry();
+  walk.summaryDue = walk.entryUnlocked;
   if (!walk.entryUnlocked) return kEntryStop;
 
   FolderOfPath(t.folderPath, t.fullPath);
   if (PathExists(t.fullPath)) {
-    if (skipExisting == 1) {
+    if (extraction.skipExisting == 1) {
       Deselect(walk);
       return kEntryNext;
     }
@@ -333,13 +336,13 @@ void ShowSummary(Walk& walk) {
     }
     return;
   }
-  if (!walk.entryUnlocked && !walk.damaged) return;
+  if (!walk.summaryDue && !walk.damaged) return;
   if (!walk.damaged && ListSelCount(walk.list) == 0) {
     ShowMessage("All files have been extracted successful.", kIconInformation);
-    allExtracted = true;
+    extraction.allExtracted = true;
   } else {
     ShowMessage("Couldn't get extracted the selected files.", kIconError);
-    allExtracted = false;
+    extraction.allExtracted = false;
   }
 }
 
@@ -382,10 +385,11 @@ int32_t ItemOfEntry(const Walk& walk) {
 }
 
 void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
-  allExtracted = false;
+  extraction.allExtracted = false;
   Walk walk;
   walk.listOnly = listOnly;
   walk.entryUnlocked = false;
+  walk.summaryDue = false;
   walk.damaged = false;
   walk.nameCut = false;
   walk.nameUnconvertible = false;
@@ -398,7 +402,7 @@ void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   }
   walk.list = GetEntryList(dialog, listId);
   walk.texts = static_cast<WalkTexts*>(AllocateMemory(sizeof(WalkTexts)));
-  lastListIndex = -1;
+  extraction.lastListIndex = -1;
   if (listOnly) ListReset(walk.list);
   BuildItemIndex(walk);
   runningWalk = &walk;
@@ -416,10 +420,10 @@ void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
 void WalkArchive(WindowHandle dialog, int32_t listId, bool listOnly) {
   // The one-message pump may dispatch a second Extract press; it must not start
   // a walk over the cursor and the output file of the running one.
-  if (walkInProgress) return;
-  walkInProgress = true;
+  if (extraction.walkInProgress) return;
+  extraction.walkInProgress = true;
   RunWalk(dialog, listId, listOnly);
-  walkInProgress = false;
+  extraction.walkInProgress = false;
 }
 
 // Within an extract walk, an entry whose item the list walk added takes that
@@ -429,6 +433,6 @@ void WalkArchive(WindowHandle dialog, int32_t listId, bool listOnly) {
 // from the item found last, wrapping round.
 bool IsEntrySelected(EntryList list, const char* name) {
   int32_t item = runningWalk ? ItemOfEntry(*runningWalk) : -1;
-  lastListIndex = item >= 0 ? item : ListFindExact(list, lastListIndex, name);
-  return ListGetSel(list, lastListIndex) > 0;
+  extraction.lastListIndex = item >= 0 ? item : ListFindExact(list, extraction.lastListIndex, name);
+  return ListGetSel(list, extraction.lastListIndex) > 0;
 }

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "archive/cursor.h"
-#include "archive/walk.h"
+#include "archive/output_file.h"
 #include "inflate/inflate.h"
 #include "integrity/crc32.h"
 #include "platform/files.h"
@@ -67,11 +67,11 @@ __attribute__((noinline)) uint32_t RunOurs(const char* compressedPath, int32_t c
   archiveHandle = OpenFileForReading(compressedPath);
   archiveCursor.localHeader = LocalFileHeader();
   archiveCursor.bytesLeft = compressedSize;
-  outputHandle = output;
-  runningCrc = 0xFFFFFFFFu;
+  entryOutput.outputHandle = output;
+  entryOutput.runningCrc = 0xFFFFFFFFu;
   Inflate();
   CloseFileHandle(archiveHandle);
-  return runningCrc ^ 0xFFFFFFFFu;
+  return entryOutput.runningCrc ^ 0xFFFFFFFFu;
 }
 
 // Not inlined: callgrind counts each decoder by this function.

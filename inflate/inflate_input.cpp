@@ -4,7 +4,6 @@
 
 #include "archive/cursor.h"
 #include "archive/output_file.h"
-#include "archive/walk.h"
 #include "inflate/huffman.h"
 #include "integrity/crc32.h"
 #include "integrity/crypt.h"

@@ -12,7 +12,7 @@
 
 char* ExpandCommandPart(int32_t which) {
   // targetFolder has room for the backslash even behind 255 characters.
-  AppendBackslash(targetFolder);
+  AppendBackslash(extraction.targetFolder);
   const char* command = runCommand;
   uint16_t length = TextLength(command);
   const char* bar = nullptr;
@@ -28,7 +28,7 @@ char* ExpandCommandPart(int32_t which) {
     partLength = static_cast<uint16_t>(command + length - part);
   }
 
-  uint32_t folderLength = TextLength(targetFolder);
+  uint32_t folderLength = TextLength(extraction.targetFolder);
   uint32_t placeholders = 0;
   for (uint16_t i = 0; i + 1 < partLength; ++i) {
     if (part[i] == '#' && part[i + 1] == '#') {
@@ -40,7 +40,7 @@ char* ExpandCommandPart(int32_t which) {
   uint32_t outLength = 0;
   for (uint16_t i = 0; i < partLength; ++i) {
     if (i + 1 < partLength && part[i] == '#' && part[i + 1] == '#') {
-      memcpy(out + outLength, targetFolder, folderLength);
+      memcpy(out + outLength, extraction.targetFolder, folderLength);
       outLength += folderLength;
       ++i;
     } else {

@@ -17,7 +17,9 @@ HMODULE shellLibrary;
 
 static HWND Control(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 
-static void ShowFolderText(HWND dialog) { SetDlgItemTextA(dialog, IDC_FOLDER, targetFolder); }
+static void ShowFolderText(HWND dialog) {
+  SetDlgItemTextA(dialog, IDC_FOLDER, extraction.targetFolder);
+}
 
 // The folder edit into targetFolder. A text longer than targetFolder holds is
 // taken in its short form when that fits; otherwise it is refused (false, and
@@ -47,7 +49,7 @@ static void ProposeFolder() {
 static void SetOverwrite(HWND dialog, uint8_t checked) {
   SendDlgItemMessageA(dialog, IDC_OVERWRITE, BM_SETCHECK, checked, 0);
   sfxConfig.overwriteChecked = checked;
-  skipExisting = checked ? 0 : 1;
+  extraction.skipExisting = checked ? 0 : 1;
 }
 
 static void StartMainDialog(HWND dialog) {
@@ -67,7 +69,7 @@ static void StartMainDialog(HWND dialog) {
   CenterWindow(dialog);
   // The edit keeps the text as shown, a trailing backslash included.
   ReadFolderEdit(dialog, false);
-  StripBackslash(targetFolder);
+  StripBackslash(extraction.targetFolder);
   WalkArchive(dialog, IDC_ENTRIES, true);
   if (sfxConfig.fileListEnabled) {
     ShowWindow(Control(dialog, IDC_ENTRIES_SPARE), SW_HIDE);
@@ -82,13 +84,13 @@ static void ExtractAll(HWND dialog) {
   ShowWindow(Control(dialog, IDC_ENTRIES_SPARE), SW_HIDE);
   ShowWindow(Control(dialog, IDC_ENTRIES), SW_SHOW);
   if (!ReadFolderEdit(dialog, true)) return;
-  StripBackslash(targetFolder);
-  if (targetFolder[0] == 0) {
+  StripBackslash(extraction.targetFolder);
+  if (extraction.targetFolder[0] == 0) {
     TakeCurrentFolder(browseBuffer, kTextBufferSize);
     ShowFolderText(dialog);
   }
   WalkArchive(dialog, IDC_ENTRIES, false);
-  if (allExtracted) {
+  if (extraction.allExtracted) {
     LaunchAfterExtraction(RESULT_EXTRACTED);
     EndDialog(dialog, RESULT_EXTRACTED);
   }
@@ -105,7 +107,7 @@ static void ToggleOverwrite(HWND dialog) { SetOverwrite(dialog, !sfxConfig.overw
 
 static void BrowseForFolder(HWND dialog) {
   ReadFolderEdit(dialog, false);
-  memcpy(browseBuffer, targetFolder, 256);
+  memcpy(browseBuffer, extraction.targetFolder, 256);
   shellLibrary = LoadSystemLibrary("SHELL32.DLL");
   browseInfo.hwndOwner = dialog;
   browseInfo.lpszTitle = "Quillpack SFX";
@@ -130,7 +132,7 @@ static INT_PTR HandleMainCommand(HWND dialog, WORD command) {
   // A command that the walk's message pump, its password prompt or one of its
   // message boxes lets through must neither start a second walk nor end the
   // dialog. The check box stays live: it only sets the policy of the next entry.
-  if (walkInProgress && command != IDC_OVERWRITE) return 0;
+  if (extraction.walkInProgress && command != IDC_OVERWRITE) return 0;
   switch (command) {
     case IDC_EXTRACT:
       ExtractAll(dialog);

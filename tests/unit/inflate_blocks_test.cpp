@@ -243,7 +243,7 @@ TEST(InflateBlocks, FixedBlocksShareTheCachedTables) {
   EnsureCrcTable();
   WriteBytes(dir / "in", stream);
   archiveHandle = OpenFileForReading((dir / "in").c_str());
-  outputHandle = CreateOutputFile((dir / "out").c_str());
+  StartEntryOutput(CreateOutputFile((dir / "out").c_str()));
   StartArchiveCursor(0);
   archiveCursor.bytesLeft = static_cast<int32_t>(stream.size());
   StartDecoder();
@@ -268,7 +268,7 @@ TEST(InflateBlocks, FixedBlocksShareTheCachedTables) {
   EXPECT_EQ(decoder.fixedTableList, nullptr);
   EndArchiveCursor();
   CloseFileHandle(archiveHandle);
-  CloseFileHandle(outputHandle);
+  EndEntryOutput();
 
   // The next entry starts without them and builds its own.
   DecodeRun run = RunInflate(stream);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/cursor.h"
+#include "archive/output_file.h"
 #include "archive/walk.h"
 #include "inflate/blocks.h"
 #include "inflate/inflate_input.h"
@@ -91,17 +92,16 @@ inline DecodeRun RunInflate(const std::string& data, const DecodeOptions& option
     int size = 1 << 20;
     setsockopt(sockets[0], SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     setsockopt(sockets[1], SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    outputHandle = sockets[0];
+    StartEntryOutput(sockets[0]);
   } else {
-    outputHandle = CreateOutputFile((dir / "out.bin").c_str());
+    StartEntryOutput(CreateOutputFile((dir / "out.bin").c_str()));
   }
-  runningCrc = 0xFFFFFFFFu;
 
   DecodeRun run;
   long before = HeapInUse();
   run.result = InflateEntry();
   run.heapDelta = HeapInUse() - before;
-  run.crc = runningCrc ^ 0xFFFFFFFFu;
+  run.crc = entryOutput.runningCrc ^ 0xFFFFFFFFu;
   run.overrun = decoder.inputOverrun;
   run.keys[0] = cryptKeys.key0;
   run.keys[1] = cryptKeys.key1;
@@ -109,8 +109,8 @@ inline DecodeRun RunInflate(const std::string& data, const DecodeOptions& option
   run.position = static_cast<int32_t>(lseek(static_cast<int>(archiveHandle), 0, SEEK_CUR)) - start;
   EndArchiveCursor();
   CloseFileHandle(archiveHandle);
+  EndEntryOutput();
   if (options.recordWrites) {
-    close(sockets[0]);
     std::vector<char> message(1 << 17);
     for (;;) {
       ssize_t n = recv(sockets[1], message.data(), message.size(), MSG_DONTWAIT);
@@ -120,10 +120,8 @@ inline DecodeRun RunInflate(const std::string& data, const DecodeOptions& option
     }
     close(sockets[1]);
   } else {
-    CloseFileHandle(outputHandle);
     run.output = ReadBytes(dir / "out.bin");
   }
-  outputHandle = kInvalidFile;
   return run;
 }
 

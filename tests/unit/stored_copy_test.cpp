@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/cursor.h"
+#include "archive/output_file.h"
 #include "archive/walk.h"
 #include "integrity/crc32.h"
 #include "integrity/crypt.h"
@@ -58,16 +59,15 @@ class StoredCopyTest : public ::testing::Test {
     }
     if (bytesLeftOverride) archiveCursor.bytesLeft = *bytesLeftOverride;
     std::string outPath = dir / "out.bin";
-    outputHandle = CreateOutputFile(outPath.c_str());
-    EXPECT_NE(outputHandle, kInvalidFile);
-    runningCrc = 0xFFFFFFFFu;
+    FileHandle out = CreateOutputFile(outPath.c_str());
+    EXPECT_NE(out, kInvalidFile);
+    StartEntryOutput(out);
     CopyStoredEntry();
     CopyResult result;
     result.bytesLeftAfter = archiveCursor.bytesLeft;
-    EXPECT_TRUE(CloseFileHandle(outputHandle));
-    outputHandle = kInvalidFile;
+    EXPECT_TRUE(EndEntryOutput());
     result.written = ReadBytes(outPath);
-    result.crc = runningCrc ^ 0xFFFFFFFFu;
+    result.crc = entryOutput.runningCrc ^ 0xFFFFFFFFu;
     result.headerCrc = archiveCursor.localHeader.crc32;
     return result;
   }

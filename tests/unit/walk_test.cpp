@@ -35,18 +35,20 @@ class WalkTest : public ::testing::Test {
  public:
   void SetUp() override {
     ResetTestUi();
-    password[0] = 0;
-    skipExisting = 0;
+    StartExtraction();
     out = dir / "out";
     RunCommand("rm -rf '" + out + "' && mkdir -p '" + out + "'");
     SetTarget(out);
   }
-  void TearDown() override { sfx.reset(); }
+  void TearDown() override {
+    sfx.reset();
+    EndExtraction();
+  }
 
   void SetTarget(const std::string& folder) {
     ASSERT_LT(folder.size(), static_cast<size_t>(kTargetFolderSize - 2));
-    folder.copy(targetFolder, folder.size());
-    targetFolder[folder.size()] = 0;
+    folder.copy(extraction.targetFolder, folder.size());
+    extraction.targetFolder[folder.size()] = 0;
   }
 
   // Writes the archive behind a stub place without block and opens it.
@@ -131,7 +133,7 @@ TEST_F(WalkTest, ExtractsStoredDeflatedAndEncryptedEntriesIntoFolders) {
   testUi.passwordAnswers = {"pw"};
   ExtractAll();
   EXPECT_EQ(testUi.messages, Messages{kAllDone});
-  EXPECT_TRUE(allExtracted);
+  EXPECT_TRUE(extraction.allExtracted);
   EXPECT_EQ(OutFile("a/b/c.txt"), text);
   EXPECT_EQ(OutFile("stored.bin"), binary);
   EXPECT_EQ(OutFile("e/deflated.txt"), text);
@@ -140,7 +142,7 @@ TEST_F(WalkTest, ExtractsStoredDeflatedAndEncryptedEntriesIntoFolders) {
   EXPECT_EQ(OutFile("big.bin"), RandomBytes(70000, 3));
   EXPECT_EQ(testUi.passwordPrompts, 1);
   EXPECT_GE(testUi.pumpedMessages, 1);
-  EXPECT_FALSE(walkInProgress);
+  EXPECT_FALSE(extraction.walkInProgress);
 }
 
 TEST_F(WalkTest, NoItemSelectedShowsNothing) {
@@ -148,21 +150,21 @@ TEST_F(WalkTest, NoItemSelectedShowsNothing) {
   ListWalk();
   ExtractWalk();
   EXPECT_TRUE(testUi.messages.empty());
-  EXPECT_FALSE(allExtracted);
+  EXPECT_FALSE(extraction.allExtracted);
   EXPECT_FALSE(FileExists(out + "/a.txt"));
 }
 
 TEST_F(WalkTest, ExistingFilesAreSkippedOrOverwrittenBySkipExisting) {
   for (uint8_t skip : {1, 0}) {
     SCOPED_TRACE(skip);
-    skipExisting = skip;
+    extraction.skipExisting = skip;
     Open({Entry("a.txt", "new a", kStored), Entry("sub/b.txt", "new b", kDeflated)});
     RunCommand("mkdir -p '" + out + "/sub'");
     WriteBytes(out + "/a.txt", "old a, longer than the new");
     WriteBytes(out + "/sub/b.txt", "old b");
     ExtractAll();
     EXPECT_EQ(testUi.messages, Messages{kAllDone});
-    EXPECT_TRUE(allExtracted);
+    EXPECT_TRUE(extraction.allExtracted);
     EXPECT_TRUE(Selected().empty());
     EXPECT_EQ(OutFile("a.txt"), skip ? "old a, longer than the new" : "new a");
     EXPECT_EQ(OutFile("sub/b.txt"), skip ? "old b" : "new b");
@@ -174,7 +176,7 @@ TEST_F(WalkTest, FolderEntriesCreateTheirFoldersAndCountAsDone) {
         Entry("top/inner/file.txt", "x", kStored), Entry("deep/a/b/", "", kStored)});
   ExtractAll();
   EXPECT_EQ(testUi.messages, Messages{kAllDone});
-  EXPECT_TRUE(allExtracted);
+  EXPECT_TRUE(extraction.allExtracted);
   EXPECT_EQ(RunCommand("test -d '" + out + "/top/inner' -a -d '" + out + "/deep/a/b'"), 0);
   EXPECT_EQ(OutFile("top/inner/file.txt"), "x");
 }
@@ -185,7 +187,7 @@ TEST_F(WalkTest, FolderEntryOverAFileOrRefusedFolderFails) {
   ExtractAll();
   EXPECT_EQ(testUi.messages,
             (Messages{{"Error in directory " + WinOut("plain"), kIconWarning}, kNotAll}));
-  EXPECT_FALSE(allExtracted);
+  EXPECT_FALSE(extraction.allExtracted);
 }
 
 TEST_F(WalkTest, MessagesOfFailingEntries) {
@@ -254,7 +256,7 @@ TEST_F(WalkTest, MessagesOfFailingEntries) {
     c.prepare(*this);
     ExtractAll();
     EXPECT_EQ(testUi.messages, c.expected(*this));
-    EXPECT_EQ(allExtracted, testUi.messages.back() == kAllDone);
+    EXPECT_EQ(extraction.allExtracted, testUi.messages.back() == kAllDone);
     // A failed entry leaves nothing under its name, and no temporary file.
     for (const std::string& name : Selected()) EXPECT_FALSE(FileExists(out + "/" + name)) << name;
     EXPECT_EQ(RunCommand("test -z \"$(find '" + out + "' -name 'qp*.tmp')\""), 0);
@@ -298,7 +300,7 @@ TEST_F(WalkTest, FailedEntryLeavesTheFileOfItsNameAsItWas) {
       c.fault();
       ExtractAll();
       ResetPosixFaults();
-      EXPECT_FALSE(allExtracted);
+      EXPECT_FALSE(extraction.allExtracted);
       EXPECT_EQ(Selected(), std::vector<std::string>{"x.bin"});
       if (existing) {
         EXPECT_EQ(OutFile("x.bin"), "the good old file");
@@ -321,7 +323,7 @@ TEST_F(WalkTest, CrcMismatchKeepsTheSelectionForARetryOfExactlyThat) {
   // A second walk over the same selection touches only what failed, and a run
   // that skips existing files does not take the failed one for done.
   RunCommand("rm '" + out + "/good.txt'");
-  skipExisting = 1;
+  extraction.skipExisting = 1;
   testUi.messages.clear();
   ExtractWalk();
   EXPECT_EQ(testUi.messages, Messages{kNotAll});
@@ -359,7 +361,7 @@ TEST_F(WalkTest, EmptyNameEndsTheWalkAndTheListKeepsEarlierNames) {
   testUi.messages.clear();
   ExtractWalk();
   EXPECT_EQ(testUi.messages, (Messages{{"Invalid filename ", kIconError}}));
-  EXPECT_FALSE(allExtracted);
+  EXPECT_FALSE(extraction.allExtracted);
   EXPECT_EQ(OutFile("first.txt"), "1");
 }
 
@@ -490,7 +492,7 @@ TEST_F(WalkTest, DamageWhereAHeaderBelongsIsReported) {
     testUi.messages.clear();
     ExtractWalk();
     EXPECT_EQ(testUi.messages, Messages{c.damaged ? kNotAll : kAllDone});
-    EXPECT_EQ(allExtracted, !c.damaged);
+    EXPECT_EQ(extraction.allExtracted, !c.damaged);
     EXPECT_TRUE(Selected().empty());
     EXPECT_EQ(OutFile("b.txt"), "b");
   }
@@ -542,7 +544,7 @@ TEST_F(WalkTest, ArchiveCutShortIsDamage) {
     testUi.messages.clear();
     ExtractWalk();
     EXPECT_EQ(testUi.messages, Messages{c.damaged ? kNotAll : kAllDone});
-    EXPECT_EQ(allExtracted, !c.damaged);
+    EXPECT_EQ(extraction.allExtracted, !c.damaged);
     for (size_t i = 0; i < entries.size(); ++i) {
       EXPECT_EQ(FileExists(out + "/" + entries[i].name), i < c.extracted) << entries[i].name;
     }
@@ -597,7 +599,7 @@ TEST_F(WalkTest, StreamedDeflatedEntryWithoutSizesFailsAndWritesNothing) {
     Open({Entry("before.txt", "b", kStored), streamed});
     ExtractAll();
     EXPECT_EQ(testUi.messages, Messages{kNotAll});
-    EXPECT_FALSE(allExtracted);
+    EXPECT_FALSE(extraction.allExtracted);
     EXPECT_FALSE(FileExists(out + "/streamed.txt"));
     EXPECT_EQ(Selected(), std::vector<std::string>{"streamed.txt"});
     EXPECT_EQ(OutFile("before.txt"), "b");
@@ -647,14 +649,14 @@ TEST_F(WalkTest, PasswordPromptAnswers) {
     } else {
       // A silent stop: the entries not reached stay selected.
       EXPECT_TRUE(testUi.messages.empty());
-      EXPECT_FALSE(allExtracted);
+      EXPECT_FALSE(extraction.allExtracted);
       EXPECT_EQ(Selected(), (std::vector<std::string>{"locked.txt", "zlast.txt"}));
     }
   }
 }
 
 TEST_F(WalkTest, EncryptedEntryThatExistsStillRunsThePasswordStage) {
-  skipExisting = 1;
+  extraction.skipExisting = 1;
   Open({Locked("locked.txt", "new", 0, "pw")});
   WriteBytes(out + "/locked.txt", "old");
   testUi.passwordAnswers = {"pw"};
@@ -723,7 +725,7 @@ TEST_F(WalkTest, NoWalkStartsInsideARunningOne) {
   ListSetSel(List(), true, -1);
   bool sawFlag = false;
   testUi.onPump = [&] {
-    sawFlag = walkInProgress;
+    sawFlag = extraction.walkInProgress;
     // A second Extract press dispatched by the pump, and a list request.
     WalkArchive(&dialog, IDC_ENTRIES, false);
     WalkArchive(&dialog, IDC_ENTRIES, true);
@@ -732,7 +734,7 @@ TEST_F(WalkTest, NoWalkStartsInsideARunningOne) {
   EXPECT_TRUE(sawFlag);
   EXPECT_EQ(testUi.messages, Messages{kAllDone});
   EXPECT_EQ(dialog.entries.names.size(), 2u);
-  EXPECT_FALSE(walkInProgress);
+  EXPECT_FALSE(extraction.walkInProgress);
   EXPECT_EQ(OutFile("b.txt"), "b");
 }
 
@@ -740,7 +742,7 @@ TEST_F(WalkTest, TargetFolderLosesOneTrailingBackslash) {
   Open({Entry("a.txt", "a", kStored)});
   SetTarget(out + "\\");
   ExtractAll();
-  EXPECT_EQ(std::string(targetFolder), out);
+  EXPECT_EQ(std::string(extraction.targetFolder), out);
   EXPECT_EQ(OutFile("a.txt"), "a");
 }
 
@@ -762,7 +764,7 @@ TEST_F(WalkTest, FuzzCorpusWalksSafely) {
     OpenArchive(ReadBytes(corpus + "/" + input));
     testUi.passwordAnswers = {"pw"};
     ExtractAll();
-    EXPECT_FALSE(walkInProgress);
+    EXPECT_FALSE(extraction.walkInProgress);
     EXPECT_EQ(RunCommand("test \"$(ls -A '" + out + "')\" = target"), 0);
     EXPECT_EQ(RunCommand("test \"$(ls -A '" + dir.path +
                          "' | tr '\\n' ' ')\" = "
@@ -778,15 +780,16 @@ TEST(IsEntrySelected, SearchesBehindTheLastItemFoundAndWraps) {
   EntryList list = GetEntryList(&dialog, IDC_ENTRIES_SPARE);
   for (const char* name : {"b", "a", "B", "c"}) ListAdd(list, name);  // a b B c
   ListSetSel(list, true, 2);
-  lastListIndex = -1;
+  StartExtraction();
   EXPECT_FALSE(IsEntrySelected(list, "B"));  // the first match, "b"
-  EXPECT_EQ(lastListIndex, 1);
+  EXPECT_EQ(extraction.lastListIndex, 1);
   EXPECT_TRUE(IsEntrySelected(list, "b"));  // the next one, "B"
-  EXPECT_EQ(lastListIndex, 2);
+  EXPECT_EQ(extraction.lastListIndex, 2);
   EXPECT_FALSE(IsEntrySelected(list, "B"));  // wrapped round to "b"
-  EXPECT_EQ(lastListIndex, 1);
+  EXPECT_EQ(extraction.lastListIndex, 1);
   EXPECT_FALSE(IsEntrySelected(list, "missing"));
-  EXPECT_EQ(lastListIndex, -1);
+  EXPECT_EQ(extraction.lastListIndex, -1);
+  EndExtraction();
 }
 
 }  // namespace

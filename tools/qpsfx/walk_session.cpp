@@ -138,6 +138,7 @@ bool SelectEntries(DialogLists& dialog, const EntrySelection& selection) {
 }
 
 bool WalkSession::Open(const std::string& file) {
+  StartExtraction();
   if (!OpenSfxFile(file)) return false;
   file_ = file;
   open_ = true;
@@ -155,9 +156,9 @@ bool WalkSession::Select(const EntrySelection& selection) {
 }
 
 bool WalkSession::Walk(const std::string& folder, uint8_t skip, bool testOnly) {
-  folder.copy(targetFolder, folder.size());
-  targetFolder[folder.size()] = 0;
-  skipExisting = skip;
+  folder.copy(extraction.targetFolder, folder.size());
+  extraction.targetFolder[folder.size()] = 0;
+  extraction.skipExisting = skip;
   StartProgress(file_);
   consoleUi.muted = testOnly;
   posixOutputMode.discard = testOnly;
@@ -168,12 +169,13 @@ bool WalkSession::Walk(const std::string& folder, uint8_t skip, bool testOnly) {
   posixOutputMode.discard = false;
   consoleUi.muted = false;
   EndProgress();
-  return allExtracted;
+  return extraction.allExtracted;
 }
 
 void WalkSession::Close() {
   if (open_) CloseSfxFile();
   open_ = false;
+  EndExtraction();
 }
 
 std::vector<std::string> WalkSession::ExtractedNames() const {
