@@ -29,7 +29,7 @@ void EndArchiveCursor() {
 }
 
 void SeekArchive(int32_t offset, uint16_t) {
-  archiveCursor.archivePos = SetFilePosition(archiveHandle, offset);
+  archiveCursor.archivePos = SetFilePosition(program.archiveHandle, offset);
 }
 
 // offset + step as a file position; -1 (which every positioning refuses) when
@@ -49,8 +49,8 @@ bool ReadLocalHeader() {
     // A header cut off by the end of the file is no entry: its fields would be
     // partly those of the previous header. What was read stays, so that the
     // caller can tell an end record (shorter than a header) from damage.
-    bool complete = ReadFromFile(archiveHandle, &archiveCursor.localHeader, kLocalHeaderSize) ==
-                    kLocalHeaderSize;
+    bool complete = ReadFromFile(program.archiveHandle, &archiveCursor.localHeader,
+                                 kLocalHeaderSize) == kLocalHeaderSize;
     if (complete && archiveCursor.localHeader.signature == archiveCursor.expectedSignature) {
       archiveCursor.bytesLeft = static_cast<int32_t>(archiveCursor.localHeader.compressedSize);
       return true;

@@ -16,7 +16,7 @@ void CopyStoredEntry() {
   bool encrypted = (archiveCursor.localHeader.flags & 1) != 0;
   while (archiveCursor.bytesLeft > 0) {
     int32_t n =
-        ReadFromFile(archiveHandle, chunk,
+        ReadFromFile(program.archiveHandle, chunk,
                      archiveCursor.bytesLeft < chunkSize ? archiveCursor.bytesLeft : chunkSize);
     if (n <= 0) {
       archiveCursor.bytesLeft = 0;

@@ -123,7 +123,7 @@ bool EndedQuietly() {
 bool UnlockEntry() {
   const LocalFileHeader& header = archiveCursor.localHeader;
   uint8_t headerBuffer[2 * kEncryptionHeaderSize];
-  ReadFromFile(archiveHandle, headerBuffer, kEncryptionHeaderSize);
+  ReadFromFile(program.archiveHandle, headerBuffer, kEncryptionHeaderSize);
   memcpy(headerBuffer + kEncryptionHeaderSize, headerBuffer, kEncryptionHeaderSize);
   uint32_t modTimeAndDate = header.modTime | (static_cast<uint32_t>(header.modDate) << 16);
   char* password = extraction.password;
@@ -285,11 +285,12 @@ void ReadEntryName(Walk& walk) {
   int32_t length = archiveCursor.localHeader.nameLength;
   walk.nameCut = length > kNameBufferSize;
   if (walk.nameCut) length = kNameBufferSize;
-  int32_t delivered = ReadFromFile(archiveHandle, t.nameBuffer, length);
+  int32_t delivered = ReadFromFile(program.archiveHandle, t.nameBuffer, length);
   const uint8_t* rawName = reinterpret_cast<const uint8_t*>(t.nameBuffer);
   int32_t extraLength = 0;
   if (!walk.nameCut && !(archiveCursor.localHeader.flags & kUtf8NameFlag)) {
-    extraLength = ReadFromFile(archiveHandle, t.extraField, archiveCursor.localHeader.extraLength);
+    extraLength =
+        ReadFromFile(program.archiveHandle, t.extraField, archiveCursor.localHeader.extraLength);
   }
   NameConversion conversion =
       ConvertEntryName(archiveCursor.localHeader.flags, rawName, delivered, t.extraField,
@@ -394,7 +395,7 @@ void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   walk.nameCut = false;
   walk.nameUnconvertible = false;
   walk.entryPos = 0;
-  StartArchiveCursor(archiveBase);
+  StartArchiveCursor(sfxConfig.archiveBase);
   if (archiveCursor.archivePos < 0) {
     ShowMessage("Error reading archive.", kIconError);
     EndArchiveCursor();

@@ -64,13 +64,13 @@ std::string ZlibRawDeflate(const std::string& data, int level) {
 // Not inlined: callgrind counts each decoder by this function.
 __attribute__((noinline)) uint32_t RunOurs(const char* compressedPath, int32_t compressedSize,
                                            FileHandle output) {
-  archiveHandle = OpenFileForReading(compressedPath);
+  program.archiveHandle = OpenFileForReading(compressedPath);
   archiveCursor.localHeader = LocalFileHeader();
   archiveCursor.bytesLeft = compressedSize;
   entryOutput.outputHandle = output;
   entryOutput.runningCrc = 0xFFFFFFFFu;
   Inflate();
-  CloseFileHandle(archiveHandle);
+  CloseFileHandle(program.archiveHandle);
   return entryOutput.runningCrc ^ 0xFFFFFFFFu;
 }
 

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size) Check(pwrite(inputFile, data, size, 0) == static_cast<ssize_t>(size), "pwrite");
   lseek(inputFile, 0, SEEK_SET);
   lseek(outputFile, 0, SEEK_SET);
-  archiveHandle = inputFile;
+  program.archiveHandle = inputFile;
   StartEntryOutput(outputFile);
   StartArchiveCursor(0);
   archiveCursor.bytesLeft = static_cast<int32_t>(size);

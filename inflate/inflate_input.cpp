@@ -47,7 +47,7 @@ int32_t GetInputByte() {
     // Never past the entry's data: bytesLeft counts what has not been read yet.
     int32_t ask =
         archiveCursor.bytesLeft < kInputBufferSize ? archiveCursor.bytesLeft : kInputBufferSize;
-    decoder.inputCount = ReadFromFile(archiveHandle, decoder.inputBuffer, ask);
+    decoder.inputCount = ReadFromFile(program.archiveHandle, decoder.inputBuffer, ask);
     if (archiveCursor.localHeader.flags & 1) {
       for (int32_t i = 0; i < decoder.inputCount; ++i) {
         uint8_t plain = decoder.inputBuffer[i] ^ DecryptByte();

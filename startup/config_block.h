@@ -15,10 +15,12 @@ struct SfxConfig {
   bool hideOverwriteOption;
   int32_t overwriteControlId;
   uint8_t overwriteChecked;
+  // Where the archive starts in the program's file: behind the stub, and behind
+  // the block when there is one.
+  int32_t archiveBase;
 };
 
 extern SfxConfig sfxConfig;
-extern int32_t archiveBase;
 
 // Whether the overwrite box starts checked (existing files are overwritten): the
 // configuration names the box itself rather than IDC_OVERWRITE_NONE.

@@ -13,7 +13,7 @@
 char* ExpandCommandPart(int32_t which) {
   // targetFolder has room for the backslash even behind 255 characters.
   AppendBackslash(extraction.targetFolder);
-  const char* command = runCommand;
+  const char* command = program.runCommand;
   uint16_t length = TextLength(command);
   const char* bar = nullptr;
   for (uint16_t i = 0; i < length && !bar; ++i) {
@@ -54,9 +54,9 @@ char* ExpandCommandPart(int32_t which) {
 
 void LaunchAfterExtraction(int32_t code) {
   if (code != RESULT_EXTRACTED || !sfxConfig.hasRunCommand) return;
-  char* program = ExpandCommandPart(kCommandProgram);
+  char* programName = ExpandCommandPart(kCommandProgram);
   char* parameters = ExpandCommandPart(kCommandParameters);
-  StartProgram(program, parameters);
+  StartProgram(programName, parameters);
   ReleaseMemory(parameters);
-  ReleaseMemory(program);
+  ReleaseMemory(programName);
 }

@@ -15,7 +15,7 @@ static void StartFileList(HWND dialog) {
 // Extracts what is still selected. What a walk leaves selected has failed, so a
 // second press retries exactly those entries.
 static void ExtractSelected(HWND dialog) {
-  if (extraction.targetFolder[0] == 0) TakeCurrentFolder(browseBuffer, kTextBufferSize);
+  if (extraction.targetFolder[0] == 0) TakeCurrentFolder(program.browseBuffer, kTextBufferSize);
   WalkArchive(dialog, IDC_ENTRIES, false);
   if (extraction.allExtracted) {
     LaunchAfterExtraction(RESULT_EXTRACTED);

@@ -39,8 +39,8 @@ static bool ReadFolderEdit(HWND dialog, bool reportRefusal) {
 static void ProposeFolder() {
   // An overlong default folder is refused like any other; the current folder
   // then stands in, as it does without one.
-  if (!sfxConfig.hasDefaultFolder || !TakeFolder(defaultFolder)) {
-    TakeCurrentFolder(browseBuffer, kTextBufferSize);
+  if (!sfxConfig.hasDefaultFolder || !TakeFolder(program.defaultFolder)) {
+    TakeCurrentFolder(program.browseBuffer, kTextBufferSize);
   }
 }
 
@@ -65,7 +65,7 @@ static void StartMainDialog(HWND dialog) {
   SendDlgItemMessageA(dialog, IDC_FOLDER, EM_SETSEL, 0, 0x7FFF);
   SetOverwrite(dialog, OverwriteStartsChecked());
   if (sfxConfig.hideOverwriteOption) DestroyWindow(Control(dialog, IDC_OVERWRITE));
-  SetDlgItemTextA(dialog, IDC_INTRO, introText);
+  SetDlgItemTextA(dialog, IDC_INTRO, program.introText);
   CenterWindow(dialog);
   // The edit keeps the text as shown, a trailing backslash included.
   ReadFolderEdit(dialog, false);
@@ -86,7 +86,7 @@ static void ExtractAll(HWND dialog) {
   if (!ReadFolderEdit(dialog, true)) return;
   StripBackslash(extraction.targetFolder);
   if (extraction.targetFolder[0] == 0) {
-    TakeCurrentFolder(browseBuffer, kTextBufferSize);
+    TakeCurrentFolder(program.browseBuffer, kTextBufferSize);
     ShowFolderText(dialog);
   }
   WalkArchive(dialog, IDC_ENTRIES, false);
@@ -107,21 +107,21 @@ static void ToggleOverwrite(HWND dialog) { SetOverwrite(dialog, !sfxConfig.overw
 
 static void BrowseForFolder(HWND dialog) {
   ReadFolderEdit(dialog, false);
-  memcpy(browseBuffer, extraction.targetFolder, 256);
+  memcpy(program.browseBuffer, extraction.targetFolder, 256);
   shellLibrary = LoadSystemLibrary("SHELL32.DLL");
   browseInfo.hwndOwner = dialog;
   browseInfo.lpszTitle = "Quillpack SFX";
   browseInfo.ulFlags = BIF_RETURNONLYFSDIRS;
   LPITEMIDLIST item = SHBrowseForFolderA(&browseInfo);
   if (item) {
-    SHGetPathFromIDListA(item, browseBuffer);
+    SHGetPathFromIDListA(item, program.browseBuffer);
     ILFree(item);
     // A path that does not fit even in short form is refused: the edit and
     // targetFolder keep what they had, as after a cancel.
-    if (TakeFolder(browseBuffer)) {
+    if (TakeFolder(program.browseBuffer)) {
       ShowFolderText(dialog);
     } else {
-      ShowPathMessage("Error in directory ", browseBuffer, kIconWarning);
+      ShowPathMessage("Error in directory ", program.browseBuffer, kIconWarning);
     }
   }
   FreeLibrary(shellLibrary);

@@ -112,7 +112,7 @@ TEST_F(CursorTest, FindsEveryEntryBehindNamesExtrasAndDescriptors) {
       if (specs[i].method == 0) {
         std::string data(specs[i].data.size(), '\0');
         SeekArchive(e.dataPosition(), 0);
-        ReadFromFile(archiveHandle, &data[0], static_cast<int32_t>(data.size()));
+        ReadFromFile(program.archiveHandle, &data[0], static_cast<int32_t>(data.size()));
         EXPECT_EQ(data, specs[i].data);
       }
     }
@@ -135,7 +135,7 @@ TEST_F(CursorTest, AcceptedHeaderSetsBytesLeftAndPosition) {
   EXPECT_EQ(archiveCursor.archivePos, kStubSize + static_cast<int32_t>(zip.headerOffsets[1]));
   EXPECT_EQ(archiveCursor.bytesLeft, 1234);
   char name = 0;
-  ReadFromFile(archiveHandle, &name, 1);
+  ReadFromFile(program.archiveHandle, &name, 1);
   EXPECT_EQ(name, 'b');
 }
 

@@ -242,7 +242,7 @@ TEST(InflateBlocks, FixedBlocksShareTheCachedTables) {
   TempDir dir;
   EnsureCrcTable();
   WriteBytes(dir / "in", stream);
-  archiveHandle = OpenFileForReading((dir / "in").c_str());
+  program.archiveHandle = OpenFileForReading((dir / "in").c_str());
   StartEntryOutput(CreateOutputFile((dir / "out").c_str()));
   StartArchiveCursor(0);
   archiveCursor.bytesLeft = static_cast<int32_t>(stream.size());
@@ -267,7 +267,7 @@ TEST(InflateBlocks, FixedBlocksShareTheCachedTables) {
   EndDecoder();
   EXPECT_EQ(decoder.fixedTableList, nullptr);
   EndArchiveCursor();
-  CloseFileHandle(archiveHandle);
+  CloseFileHandle(program.archiveHandle);
   EndEntryOutput();
 
   // The next entry starts without them and builds its own.
@@ -280,7 +280,7 @@ TEST(InflateBlocks, FixedBlocksShareTheCachedTables) {
 TEST(InflateInput, BitReaderTakesBytesOnlyWhenNeeded) {
   TempDir dir;
   WriteBytes(dir / "in", "\x81\x42\xC3");
-  archiveHandle = OpenFileForReading((dir / "in").c_str());
+  program.archiveHandle = OpenFileForReading((dir / "in").c_str());
   StartArchiveCursor(0);
   archiveCursor.bytesLeft = 3;
   StartDecoder();
@@ -302,7 +302,7 @@ TEST(InflateInput, BitReaderTakesBytesOnlyWhenNeeded) {
   EXPECT_EQ(decoder.inputOverrun, 2);
   EndDecoder();
   EndArchiveCursor();
-  CloseFileHandle(archiveHandle);
+  CloseFileHandle(program.archiveHandle);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ inline DecodeRun RunInflate(const std::string& data, const DecodeOptions& option
     header = kEncryptionHeaderSize;
   }
   WriteBytes(dir / "entry.bin", options.leading + stored + options.trailing);
-  archiveHandle = OpenFileForReading((dir / "entry.bin").c_str());
+  program.archiveHandle = OpenFileForReading((dir / "entry.bin").c_str());
   int32_t start = static_cast<int32_t>(options.leading.size());
   StartArchiveCursor(start + header);
   if (header) {
@@ -106,9 +106,10 @@ inline DecodeRun RunInflate(const std::string& data, const DecodeOptions& option
   run.keys[0] = cryptKeys.key0;
   run.keys[1] = cryptKeys.key1;
   run.keys[2] = cryptKeys.key2;
-  run.position = static_cast<int32_t>(lseek(static_cast<int>(archiveHandle), 0, SEEK_CUR)) - start;
+  run.position =
+      static_cast<int32_t>(lseek(static_cast<int>(program.archiveHandle), 0, SEEK_CUR)) - start;
   EndArchiveCursor();
-  CloseFileHandle(archiveHandle);
+  CloseFileHandle(program.archiveHandle);
   EndEntryOutput();
   if (options.recordWrites) {
     std::vector<char> message(1 << 17);

@@ -32,7 +32,7 @@ class LaunchTest : public ::testing::Test {
   void Set(const std::string& command, const std::string& folder) {
     ASSERT_LT(command.size(), kTextBufferSize);
     ASSERT_LE(folder.size(), 255u);
-    strcpy(runCommand, command.c_str());
+    strcpy(program.runCommand, command.c_str());
     strcpy(extraction.targetFolder, folder.c_str());
   }
   std::string Part(int32_t which) {

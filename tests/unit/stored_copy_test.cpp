@@ -51,7 +51,7 @@ class StoredCopyTest : public ::testing::Test {
     archiveCursor.bytesLeft = static_cast<int32_t>(archiveCursor.localHeader.compressedSize);
     if (archiveCursor.localHeader.flags & 1) {
       uint8_t work[2 * kEncryptionHeaderSize];
-      ReadFromFile(archiveHandle, work + kEncryptionHeaderSize, kEncryptionHeaderSize);
+      ReadFromFile(program.archiveHandle, work + kEncryptionHeaderSize, kEncryptionHeaderSize);
       EXPECT_TRUE(CheckPassword(work, kEncryptionHeaderSize, archiveCursor.localHeader.flags,
                                 archiveCursor.localHeader.crc32, archiveCursor.localHeader.modTime,
                                 pass.c_str()));

@@ -346,7 +346,7 @@ TEST_F(WalkTest, ExistingLinkAtTheNameIsReplacedNotWrittenThrough) {
 
 TEST_F(WalkTest, ErrorReadingArchiveWhenPositioningFails) {
   Open({Entry("a.txt", "a", kStored)});
-  archiveBase = -1;
+  sfxConfig.archiveBase = -1;
   ListWalk();
   EXPECT_EQ(testUi.messages, (Messages{{"Error reading archive.", kIconError}}));
 }

@@ -35,7 +35,7 @@ void ListEntries(DialogLists& dialog) { WalkArchive(&dialog, IDC_ENTRIES, true);
 
 std::vector<HeaderRecord> ReadHeaderRecords() {
   std::vector<HeaderRecord> records;
-  StartArchiveCursor(archiveBase);
+  StartArchiveCursor(sfxConfig.archiveBase);
   while (ReadLocalHeader()) {
     HeaderRecord record;
     record.position = archiveCursor.archivePos;
@@ -45,10 +45,11 @@ std::vector<HeaderRecord> ReadHeaderRecords() {
     record.size = archiveCursor.localHeader.uncompressedSize;
     record.crc32 = archiveCursor.localHeader.crc32;
     std::vector<char> name(archiveCursor.localHeader.nameLength);
-    int32_t got = ReadFromFile(archiveHandle, name.data(), archiveCursor.localHeader.nameLength);
+    int32_t got =
+        ReadFromFile(program.archiveHandle, name.data(), archiveCursor.localHeader.nameLength);
     record.name.assign(name.data(), got > 0 ? static_cast<size_t>(got) : 0);
     std::vector<char> extra(archiveCursor.localHeader.extraLength);
-    got = ReadFromFile(archiveHandle, extra.data(), archiveCursor.localHeader.extraLength);
+    got = ReadFromFile(program.archiveHandle, extra.data(), archiveCursor.localHeader.extraLength);
     record.extra.assign(extra.data(), got > 0 ? static_cast<size_t>(got) : 0);
     records.push_back(record);
     SeekArchive(NextHeaderPosition(record.position), 0);

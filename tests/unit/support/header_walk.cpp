@@ -6,14 +6,14 @@
 
 std::vector<WalkedEntry> WalkLocalHeaders(int limit) {
   std::vector<WalkedEntry> entries;
-  StartArchiveCursor(archiveBase);
+  StartArchiveCursor(sfxConfig.archiveBase);
   while (static_cast<int>(entries.size()) <= limit && ReadLocalHeader()) {
     WalkedEntry entry;
     entry.position = archiveCursor.archivePos;
     entry.header = archiveCursor.localHeader;
     std::string name(archiveCursor.localHeader.nameLength, '\0');
     name.resize(static_cast<size_t>(
-        ReadFromFile(archiveHandle, &name[0], archiveCursor.localHeader.nameLength)));
+        ReadFromFile(program.archiveHandle, &name[0], archiveCursor.localHeader.nameLength)));
     entry.name = name;
     entries.push_back(entry);
     SeekArchive(NextHeaderPosition(entry.position), 0);
