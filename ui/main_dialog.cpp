@@ -12,9 +12,6 @@
 #include "ui/dialogs.h"
 #include "ui/target_folder.h"
 
-BROWSEINFOA browseInfo;
-HMODULE shellLibrary;
-
 static HWND Control(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 
 static void ShowFolderText(HWND dialog) {
@@ -108,7 +105,8 @@ static void ToggleOverwrite(HWND dialog) { SetOverwrite(dialog, !sfxConfig.overw
 static void BrowseForFolder(HWND dialog) {
   ReadFolderEdit(dialog, false);
   memcpy(program.browseBuffer, extraction.targetFolder, 256);
-  shellLibrary = LoadSystemLibrary("SHELL32.DLL");
+  HMODULE shellLibrary = LoadSystemLibrary("SHELL32.DLL");
+  BROWSEINFOA browseInfo = {};
   browseInfo.hwndOwner = dialog;
   browseInfo.lpszTitle = "Quillpack SFX";
   browseInfo.ulFlags = BIF_RETURNONLYFSDIRS;
