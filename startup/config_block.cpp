@@ -35,9 +35,9 @@ void ReadConfigBlock() {
   uint8_t header[4] = {0, 0, 0, 0};
   ReadFromFile(program.archiveHandle, header, 4);
   uint8_t flags = header[0];
-  if (!(flags & 0x02)) sfxConfig.fileListEnabled = false;
-  if (flags & 0x04) sfxConfig.hideOverwriteOption = true;
-  if ((flags & 0x18) != 0x08) {
+  if (!(flags & kFileListFlag)) sfxConfig.fileListEnabled = false;
+  if (flags & kHideOverwriteFlag) sfxConfig.hideOverwriteOption = true;
+  if ((flags & kOverwriteModeMask) != kOverwriteFlag) {
     sfxConfig.overwriteControlId = IDC_OVERWRITE_NONE;
     sfxConfig.overwriteChecked = 0;
   }
