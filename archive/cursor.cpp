@@ -60,6 +60,12 @@ bool ReadLocalHeader() {
   }
 }
 
+int32_t EntryDataPosition(int32_t entryPos) {
+  return PositionAfter(entryPos, static_cast<int64_t>(kLocalHeaderSize) +
+                                     archiveCursor.localHeader.nameLength +
+                                     archiveCursor.localHeader.extraLength);
+}
+
 int32_t NextHeaderPosition(int32_t entryPos) {
   // Computed without wrapping, so that the walk only ever moves forward: a size
   // beyond 2 GiB would otherwise step back onto this header or an earlier one,

@@ -50,6 +50,11 @@ void SeekArchive(int32_t offset, uint16_t origin);
 // Data descriptors standing where a header is expected are skipped.
 bool ReadLocalHeader();
 
+// Where the data of the current entry, whose header starts at entryPos, begins:
+// behind its name and extra field; -1 when that lies beyond the 2 GiB that
+// positions reach.
+int32_t EntryDataPosition(int32_t entryPos);
+
 // Where the walk seeks the header that follows the current one, whose header
 // starts at entryPos; -1 when that lies beyond the 2 GiB that positions reach.
 int32_t NextHeaderPosition(int32_t entryPos);

@@ -310,9 +310,13 @@ EntryOutcome WalkEntries(Walk& walk) {
       ShowMessage("Invalid filename ", kIconError);
       return kEntryAbandon;
     }
-    SeekArchive(walk.entryPos + kLocalHeaderSize + archiveCursor.localHeader.nameLength +
-                    archiveCursor.localHeader.extraLength,
-                0);
+    // An entry whose data no position reaches cannot be read, nor anything behind it.
+    int32_t dataPos = EntryDataPosition(walk.entryPos);
+    if (dataPos < 0) {
+      walk.damaged = true;
+      return kEntryStop;
+    }
+    SeekArchive(dataPos, 0);
     if (walk.listOnly) {
       ListAdd(walk.list, walk.texts->entryName, ItemDataOf(walk.entryPos));
     } else if (IsEntrySelected(walk.list, walk.texts->entryName)) {

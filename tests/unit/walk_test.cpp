@@ -590,6 +590,31 @@ TEST_F(WalkTest, EntriesWithImpossibleSizesFailAndWriteNothing) {
   }
 }
 
+// The first entry's size steps to a header just below 2 GiB whose name runs past
+// it: the data behind that name lies beyond every position the walk can reach,
+// so the walk ends there as at damage instead of computing a wrapped position.
+TEST_F(WalkTest, EntryWhoseDataLiesBeyond2GiBEndsTheWalkAsDamage) {
+  const int64_t kFarHeader = 0x7FFFFFFF - 40;
+  ZipLayout first = BuildZip({Entry("a.txt", "a", kStored)});
+  ZipLayout far = BuildZip({Entry("beyond-two-gib.txt", "b", kStored)});
+  uint32_t size = static_cast<uint32_t>(kFarHeader - kStubSize - kLocalHeaderSize - 5);
+  std::string firstEntry = first.bytes.substr(0, kLocalHeaderSize + 5 + 1);
+  firstEntry.replace(18, 4, reinterpret_cast<const char*>(&size), 4);
+  std::string path = dir / "far.exe";
+  WriteBytes(path, BuildSfx("", firstEntry));
+  // Sparse: the gap takes no disk space.
+  FILE* file = fopen(path.c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(fseeko(file, kFarHeader, SEEK_SET), 0);
+  ASSERT_EQ(fwrite(far.bytes.data(), 1, far.bytes.size(), file), far.bytes.size());
+  fclose(file);
+  sfx = std::make_unique<OpenSfx>(path);
+  ASSERT_TRUE(sfx->opened);
+  ListWalk();
+  EXPECT_EQ(dialog.entries.names, std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(testUi.messages, Messages{kNoHeader});
+}
+
 TEST_F(WalkTest, StreamedDeflatedEntryWithoutSizesFailsAndWritesNothing) {
   for (bool crcIsZero : {true, false}) {
     SCOPED_TRACE(crcIsZero);
