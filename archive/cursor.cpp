@@ -1,5 +1,7 @@
 #include "archive/cursor.h"
 
+#include <string.h>
+
 #include "platform/files.h"
 #include "startup/startup.h"
 
@@ -22,10 +24,8 @@ void StartArchiveCursor(int32_t offset) {
 }
 
 void EndArchiveCursor() {
-  archiveCursor.localHeader = LocalFileHeader();
+  memset(&archiveCursor, 0, sizeof archiveCursor);
   archiveCursor.archivePos = -1;
-  archiveCursor.expectedSignature = 0;
-  archiveCursor.bytesLeft = 0;
 }
 
 void SeekArchive(int32_t offset, uint16_t) {
@@ -33,10 +33,11 @@ void SeekArchive(int32_t offset, uint16_t) {
 }
 
 // offset + step as a file position; -1 (which every positioning refuses) when
-// the sum leaves the signed 32-bit range in which positions are held.
-static int32_t PositionAfter(int32_t offset, int64_t step) {
-  int64_t position = offset + step;
-  return position > 0x7FFFFFFF ? -1 : static_cast<int32_t>(position);
+// the sum leaves the signed 32-bit range in which positions are held. offset is
+// a position (0 or more), so the room left behind it is a plain difference.
+static int32_t PositionAfter(int32_t offset, uint32_t step) {
+  uint32_t room = 0x7FFFFFFFu - static_cast<uint32_t>(offset);
+  return step > room ? -1 : static_cast<int32_t>(offset + step);
 }
 
 bool ReadLocalHeader() {
@@ -61,7 +62,8 @@ bool ReadLocalHeader() {
 }
 
 int32_t EntryDataPosition(int32_t entryPos) {
-  return PositionAfter(entryPos, static_cast<int64_t>(kLocalHeaderSize) +
+  // At most 30 + 2 * 65535: no wrap.
+  return PositionAfter(entryPos, static_cast<uint32_t>(kLocalHeaderSize) +
                                      archiveCursor.localHeader.nameLength +
                                      archiveCursor.localHeader.extraLength);
 }
@@ -70,8 +72,6 @@ int32_t NextHeaderPosition(int32_t entryPos) {
   // Computed without wrapping, so that the walk only ever moves forward: a size
   // beyond 2 GiB would otherwise step back onto this header or an earlier one,
   // and the walk would never end.
-  return PositionAfter(entryPos, static_cast<int64_t>(kLocalHeaderSize) +
-                                     archiveCursor.localHeader.nameLength +
-                                     archiveCursor.localHeader.extraLength +
-                                     archiveCursor.localHeader.compressedSize);
+  int32_t dataPos = EntryDataPosition(entryPos);
+  return dataPos < 0 ? -1 : PositionAfter(dataPos, archiveCursor.localHeader.compressedSize);
 }

@@ -18,18 +18,10 @@ const uint16_t bitMasks[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F,
                                0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
 
 void StartDecoder() {
-  decoder.inputPos = 0;
-  decoder.inputCount = 0;
-  decoder.windowPos = 0;
-  decoder.bitCount = 0;
-  decoder.bitBuffer = 0;
-  decoder.inputOverrun = 0;
+  memset(&decoder, 0, sizeof decoder);
   decoder.inputBuffer = static_cast<uint8_t*>(AllocateMemory(kInputBufferSize));
   decoder.window = static_cast<uint8_t*>(AllocateMemory(kWindowSize));
   memset(decoder.window, 0, kWindowSize);
-  decoder.fixedLiteralTable = nullptr;
-  decoder.fixedDistanceTable = nullptr;
-  decoder.fixedTableList = nullptr;
 }
 
 void EndDecoder() {

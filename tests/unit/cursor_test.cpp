@@ -210,6 +210,36 @@ TEST_F(CursorTest, HugeSizesEndTheWalk) {
   }
 }
 
+// Positions up to 2 GiB - 1 are reached; one byte more is no position at all.
+TEST_F(CursorTest, DataAndNextHeaderPositionsStopAt2GiB) {
+  struct Case {
+    int32_t entryPos;
+    uint16_t nameLength;
+    uint16_t extraLength;
+    uint32_t compressedSize;
+    int32_t dataPos;
+    int32_t nextPos;
+  };
+  const int32_t kLast = 0x7FFFFFFF;
+  const Case cases[] = {
+      {100, 5, 4, 10, 139, 149},
+      {kLast - 35, 5, 0, 0, kLast, kLast},
+      {kLast - 35, 6, 0, 0, -1, -1},
+      {kLast - 30 - 2 * 65535, 65535, 65535, 0, kLast, kLast},
+      {0, 5, 0, 0x7FFFFFFFu - 35, 35, kLast},
+      {0, 5, 0, 0x80000000u - 35, 35, -1},
+      {0, 65535, 65535, 0xFFFFFFFFu, 30 + 2 * 65535, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entryPos);
+    archiveCursor.localHeader.nameLength = c.nameLength;
+    archiveCursor.localHeader.extraLength = c.extraLength;
+    archiveCursor.localHeader.compressedSize = c.compressedSize;
+    EXPECT_EQ(EntryDataPosition(c.entryPos), c.dataPos);
+    EXPECT_EQ(NextHeaderPosition(c.entryPos), c.nextPos);
+  }
+}
+
 TEST_F(CursorTest, FailedPositioningReadsNothing) {
   std::string path = dir / "sfx.exe";
   WriteBytes(path, BuildSfx("", BuildZip({Entry("a", "alpha", kStored)}).bytes));
