@@ -25,15 +25,21 @@ const int32_t kLocalHeaderSize = 30;
 const uint32_t kDataDescriptorSignature = 0x08074B50u;
 const int32_t kDataDescriptorSize = 16;
 
-extern LocalFileHeader localHeader;
-extern int32_t archivePos;
-extern uint32_t expectedSignature;
-extern int32_t bytesLeft;
+// Where a walk stands in the archive: the header read last, its position, and
+// what is left of the current entry's data. One walk at a time owns it.
+struct ArchiveCursor {
+  LocalFileHeader localHeader;
+  int32_t archivePos;
+  uint32_t expectedSignature;
+  int32_t bytesLeft;
+};
+extern ArchiveCursor archiveCursor;
 
-// Sets expectedSignature to the local-header signature. The value is formed at
-// run time, so that the stub's image never holds the signature's four bytes (a
-// reader that scans the file would take the stub for the archive).
-void SetLocalHeaderSignature();
+// Starts the cursor at offset: nothing read yet, expectedSignature the
+// local-header signature, and the file positioned there (SeekArchive).
+void StartArchiveCursor(int32_t offset);
+// Leaves the cursor as no walk had used it: nothing read, no position (-1).
+void EndArchiveCursor();
 
 // Positions archiveHandle at offset from the start of the file; archivePos
 // becomes the new position, or -1 when positioning fails. origin is always 0.
@@ -43,6 +49,11 @@ void SeekArchive(int32_t offset, uint16_t origin);
 // header, bytesLeft its compressed size, and the position is at the entry's name.
 // Data descriptors standing where a header is expected are skipped.
 bool ReadLocalHeader();
+
+// Where the data of the current entry, whose header starts at entryPos, begins:
+// behind its name and extra field; -1 when that lies beyond the 2 GiB that
+// positions reach.
+int32_t EntryDataPosition(int32_t entryPos);
 
 // Where the walk seeks the header that follows the current one, whose header
 // starts at entryPos; -1 when that lies beyond the 2 GiB that positions reach.

@@ -1,14 +1,25 @@
 #include "archive/output_file.h"
 
-#include "archive/walk.h"
 #include "integrity/crc32.h"
 #include "platform/files.h"
 
-bool outputComplete;
+EntryOutput entryOutput = {kInvalidFile, 0, false};
 
 void WriteOutput(const uint8_t* data, int32_t count) {
-  int32_t written = WriteToFile(outputHandle, data, count);
+  int32_t written = WriteToFile(entryOutput.outputHandle, data, count);
   if (written < 0) written = 0;
-  if (written != count) outputComplete = false;
-  UpdateCrcBuffer(data, written, runningCrc);
+  if (written != count) entryOutput.outputComplete = false;
+  UpdateCrcBuffer(data, written, entryOutput.runningCrc);
+}
+
+void StartEntryOutput(FileHandle handle) {
+  entryOutput.outputHandle = handle;
+  entryOutput.runningCrc = 0xFFFFFFFFu;
+  entryOutput.outputComplete = true;
+}
+
+bool EndEntryOutput() {
+  bool closed = CloseFileHandle(entryOutput.outputHandle);
+  entryOutput.outputHandle = kInvalidFile;
+  return closed;
 }

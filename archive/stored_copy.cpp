@@ -2,7 +2,6 @@
 
 #include "archive/cursor.h"
 #include "archive/output_file.h"
-#include "archive/walk.h"
 #include "integrity/crc32.h"
 #include "integrity/crypt.h"
 #include "platform/files.h"
@@ -10,17 +9,20 @@
 #include "startup/startup.h"
 
 void CopyStoredEntry() {
-  if (bytesLeft <= 0) return;
-  int32_t chunkSize = bytesLeft < StoredChunkSize ? bytesLeft : StoredChunkSize;
+  if (archiveCursor.bytesLeft <= 0) return;
+  int32_t chunkSize =
+      archiveCursor.bytesLeft < StoredChunkSize ? archiveCursor.bytesLeft : StoredChunkSize;
   uint8_t* chunk = static_cast<uint8_t*>(AllocateMemory(static_cast<uint32_t>(chunkSize)));
-  bool encrypted = (localHeader.flags & 1) != 0;
-  while (bytesLeft > 0) {
-    int32_t n = ReadFromFile(archiveHandle, chunk, bytesLeft < chunkSize ? bytesLeft : chunkSize);
+  bool encrypted = (archiveCursor.localHeader.flags & 1) != 0;
+  while (archiveCursor.bytesLeft > 0) {
+    int32_t n =
+        ReadFromFile(program.archiveHandle, chunk,
+                     archiveCursor.bytesLeft < chunkSize ? archiveCursor.bytesLeft : chunkSize);
     if (n <= 0) {
-      bytesLeft = 0;
+      archiveCursor.bytesLeft = 0;
       break;
     }
-    bytesLeft -= n;
+    archiveCursor.bytesLeft -= n;
     if (encrypted) {
       for (int32_t i = 0; i < n; ++i) {
         uint8_t plain = chunk[i] ^ DecryptByte();

@@ -17,14 +17,14 @@
 #include "startup/config_block.h"
 #include "startup/startup.h"
 
-FileHandle outputHandle = kInvalidFile;
-uint32_t runningCrc;
-char password[80];
-int32_t lastListIndex = -1;
-bool allExtracted;
-char targetFolder[kTargetFolderSize];
-uint8_t skipExisting;
-bool walkInProgress;
+Extraction extraction;
+
+void EndExtraction() {
+  memset(&extraction, 0, sizeof extraction);
+  extraction.lastListIndex = -1;
+}
+
+void StartExtraction() { EndExtraction(); }
 
 namespace {
 
@@ -83,10 +83,13 @@ struct Walk {
   // The name's UTF-8 form is invalid or has a character the ANSI code page
   // lacks: entryName holds the raw bytes, and the entry is refused.
   bool nameUnconvertible;
-  // False at the start of every selected entry; true once that entry was not
-  // encrypted or its password fitted, and for every other entry whose outcome
-  // the summary must report. Decides whether the closing summary is shown.
+  // False at the start of every selected entry; true once that entry is not
+  // encrypted or its password fitted.
   bool entryUnlocked;
+  // Whether the closing summary is shown: false at the start of every selected
+  // entry, true once its outcome is one the summary reports, which is every
+  // outcome but a password stage that failed.
+  bool summaryDue;
   // A record that is neither a local header nor one of the records that end an
   // archive stood where a header was expected: entries behind it are lost.
   bool damaged;
@@ -102,36 +105,35 @@ bool IsFolderEntry(const char* name) {
   return length > 0 && IsSeparator(name[length - 1]);
 }
 
-void Deselect(Walk& walk) { ListSetSel(walk.list, false, lastListIndex); }
+void Deselect(Walk& walk) { ListSetSel(walk.list, false, extraction.lastListIndex); }
 
 // The walk ended at a record that a sound archive ends with. Every sound archive
 // ends with its central directory and end record, so the end of the file, a
 // header cut short or any other record where a header belongs is damage: the
 // entries behind it are lost.
 bool EndedQuietly() {
-  uint32_t signature = localHeader.signature;
+  uint32_t signature = archiveCursor.localHeader.signature;
   return signature == kCentralHeaderSignature || signature == kEndRecordSignature ||
          signature == kZip64EndRecordSignature || signature == kZip64LocatorSignature;
 }
 
 // The password stage of an encrypted entry: the kept password first, then up to
-// three prompts. True when a password fits; cryptKeys then stand behind the header.
+// three prompts, each of which replaces it. True when a password fits; cryptKeys
+// then stand behind the header.
 bool UnlockEntry() {
+  const LocalFileHeader& header = archiveCursor.localHeader;
   uint8_t headerBuffer[2 * kEncryptionHeaderSize];
-  ReadFromFile(archiveHandle, headerBuffer, kEncryptionHeaderSize);
+  ReadFromFile(program.archiveHandle, headerBuffer, kEncryptionHeaderSize);
   memcpy(headerBuffer + kEncryptionHeaderSize, headerBuffer, kEncryptionHeaderSize);
-  uint32_t modTimeAndDate =
-      localHeader.modTime | (static_cast<uint32_t>(localHeader.modDate) << 16);
-  if (password[0] && CheckPassword(headerBuffer, kEncryptionHeaderSize, localHeader.flags,
-                                   localHeader.crc32, modTimeAndDate, password)) {
+  uint32_t modTimeAndDate = header.modTime | (static_cast<uint32_t>(header.modDate) << 16);
+  char* password = extraction.password;
+  if (password[0] && CheckPassword(headerBuffer, kEncryptionHeaderSize, header.flags, header.crc32,
+                                   modTimeAndDate, password)) {
     return true;
   }
   for (int32_t prompt = 0; prompt < kPasswordPrompts; ++prompt) {
-    PromptForPassword();
-    uint16_t length = passwordLength < 0 ? 0 : static_cast<uint16_t>(passwordLength);
-    if (length > sizeof(password) - 1) length = sizeof(password) - 1;
-    TextFromBuffer(password, passwordText, length);
-    if (CheckPassword(headerBuffer, kEncryptionHeaderSize, localHeader.flags, localHeader.crc32,
+    PromptForPassword(password);
+    if (CheckPassword(headerBuffer, kEncryptionHeaderSize, header.flags, header.crc32,
                       modTimeAndDate, password)) {
       return true;
     }
@@ -142,10 +144,10 @@ bool UnlockEntry() {
 // fullPath from targetFolder and the entry's name; '/' become '\'.
 void BuildFullPath(Walk& walk) {
   WalkTexts& t = *walk.texts;
-  StripBackslash(targetFolder);
-  uint16_t folderLength = TextLength(targetFolder);
+  StripBackslash(extraction.targetFolder);
+  uint16_t folderLength = TextLength(extraction.targetFolder);
   uint16_t nameLength = TextLength(t.entryName);
-  memcpy(t.fullPath, targetFolder, folderLength);
+  memcpy(t.fullPath, extraction.targetFolder, folderLength);
   t.fullPath[folderLength] = '\\';
   memcpy(t.fullPath + folderLength + 1, t.entryName, nameLength + 1u);
   SlashesToBackslashes(t.fullPath);
@@ -168,22 +170,20 @@ EntryOutcome ExtractFolderEntry(Walk& walk) {
   return kEntryNext;
 }
 
-// Closes outputHandle; false, after saying so, when the platform reports failure.
+// Ends the entry's output; false, after saying so, when the platform reports
+// that closing the file failed.
 bool CloseOutputFile(Walk& walk) {
-  bool closed = CloseFileHandle(outputHandle);
-  outputHandle = kInvalidFile;
+  bool closed = EndEntryOutput();
   if (!closed) ShowPathMessage("Cannot close file ", walk.texts->fullPath, kIconWarning);
   return closed;
 }
 
 // Decodes the entry's data into outputHandle. False when its method is unknown.
 bool DecodeEntryData(int32_t dataSize) {
-  runningCrc = 0xFFFFFFFFu;
-  outputComplete = true;
-  bytesLeft = dataSize;
-  if (localHeader.method == 0) {
+  archiveCursor.bytesLeft = dataSize;
+  if (archiveCursor.localHeader.method == 0) {
     CopyStoredEntry();
-  } else if (localHeader.method == 8) {
+  } else if (archiveCursor.localHeader.method == 8) {
     Inflate();
   } else {
     return false;
@@ -196,11 +196,12 @@ bool DecodeEntryData(int32_t dataSize) {
 // was closed; otherwise it is removed and a file of that name stays as it was.
 EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
   WalkTexts& t = *walk.texts;
-  outputHandle = CreateTemporaryFile(t.folderPath, t.temporaryPath);
-  if (outputHandle == kInvalidFile) {
+  FileHandle file = CreateTemporaryFile(t.folderPath, t.temporaryPath);
+  if (file == kInvalidFile) {
     ShowPathMessage("Cannot open file ", t.fullPath, kIconWarning);
     return kEntryNext;
   }
+  StartEntryOutput(file);
   // Keeps the calling dialog responsive: one waiting message per entry.
   PumpOneMessage();
   if (!DecodeEntryData(dataSize)) {
@@ -209,7 +210,8 @@ EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
     DeleteOneFile(t.temporaryPath);
     return kEntryAbandon;
   }
-  bool good = outputComplete && (runningCrc ^ 0xFFFFFFFFu) == localHeader.crc32;
+  bool good = entryOutput.outputComplete &&
+              (entryOutput.runningCrc ^ 0xFFFFFFFFu) == archiveCursor.localHeader.crc32;
   if (!CloseOutputFile(walk)) good = false;
   if (!good) {
     DeleteOneFile(t.temporaryPath);
@@ -225,18 +227,19 @@ EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
 EntryOutcome ExtractEntry(Walk& walk) {
   WalkTexts& t = *walk.texts;
   walk.entryUnlocked = false;
-  bool encrypted = (localHeader.flags & 1) != 0;
+  walk.summaryDue = false;
+  bool encrypted = (archiveCursor.localHeader.flags & 1) != 0;
 
   // Entries that would be written outside targetFolder, or whose name was cut,
   // are refused and stay selected; the summary reports them.
   if (walk.nameCut || walk.nameUnconvertible || !IsSafeEntryName(t.entryName)) {
     ShowPathMessage("Invalid filename ", t.entryName, kIconWarning);
-    walk.entryUnlocked = true;
+    walk.summaryDue = true;
     return kEntryNext;
   }
   BuildFullPath(walk);
   if (IsFolderEntry(t.entryName)) {
-    walk.entryUnlocked = true;
+    walk.summaryDue = true;
     return ExtractFolderEntry(walk);
   }
 
@@ -245,21 +248,22 @@ EntryOutcome ExtractEntry(Walk& walk) {
   // are only in a data descriptor behind its data, there is nothing the walk can
   // decode, and writing an empty file would pass for success when the header's
   // CRC is 0.
-  uint32_t compressedSize = localHeader.compressedSize;
+  uint32_t compressedSize = archiveCursor.localHeader.compressedSize;
   uint32_t headerBytes = encrypted ? kEncryptionHeaderSize : 0;
   if (compressedSize > 0x7FFFFFFFu || compressedSize < headerBytes ||
-      (localHeader.method == 8 && compressedSize == headerBytes)) {
-    walk.entryUnlocked = true;
+      (archiveCursor.localHeader.method == 8 && compressedSize == headerBytes)) {
+    walk.summaryDue = true;
     return kEntryNext;
   }
   int32_t dataSize = static_cast<int32_t>(compressedSize - headerBytes);
 
   walk.entryUnlocked = !encrypted || UnlockEntry();
+  walk.summaryDue = walk.entryUnlocked;
   if (!walk.entryUnlocked) return kEntryStop;
 
   FolderOfPath(t.folderPath, t.fullPath);
   if (PathExists(t.fullPath)) {
-    if (skipExisting == 1) {
+    if (extraction.skipExisting == 1) {
       Deselect(walk);
       return kEntryNext;
     }
@@ -278,17 +282,19 @@ EntryOutcome ExtractEntry(Walk& walk) {
 // raw bytes. Leaves the position anywhere before the entry's data.
 void ReadEntryName(Walk& walk) {
   WalkTexts& t = *walk.texts;
-  int32_t length = localHeader.nameLength;
+  int32_t length = archiveCursor.localHeader.nameLength;
   walk.nameCut = length > kNameBufferSize;
   if (walk.nameCut) length = kNameBufferSize;
-  int32_t delivered = ReadFromFile(archiveHandle, t.nameBuffer, length);
+  int32_t delivered = ReadFromFile(program.archiveHandle, t.nameBuffer, length);
   const uint8_t* rawName = reinterpret_cast<const uint8_t*>(t.nameBuffer);
   int32_t extraLength = 0;
-  if (!walk.nameCut && !(localHeader.flags & kUtf8NameFlag)) {
-    extraLength = ReadFromFile(archiveHandle, t.extraField, localHeader.extraLength);
+  if (!walk.nameCut && !(archiveCursor.localHeader.flags & kUtf8NameFlag)) {
+    extraLength =
+        ReadFromFile(program.archiveHandle, t.extraField, archiveCursor.localHeader.extraLength);
   }
-  NameConversion conversion = ConvertEntryName(localHeader.flags, rawName, delivered, t.extraField,
-                                               extraLength, t.entryName, kNameBufferSize);
+  NameConversion conversion =
+      ConvertEntryName(archiveCursor.localHeader.flags, rawName, delivered, t.extraField,
+                       extraLength, t.entryName, kNameBufferSize);
   walk.nameUnconvertible = conversion == kNameUnconvertible;
   if (conversion != kNameConverted) {
     TextFromBuffer(t.entryName, t.nameBuffer, static_cast<uint16_t>(delivered));
@@ -298,14 +304,19 @@ void ReadEntryName(Walk& walk) {
 // Handles every entry of the archive; the result tells how the walk ended.
 EntryOutcome WalkEntries(Walk& walk) {
   while (ReadLocalHeader()) {
-    walk.entryPos = archivePos;
+    walk.entryPos = archiveCursor.archivePos;
     ReadEntryName(walk);
     if (!walk.texts->entryName[0]) {
       ShowMessage("Invalid filename ", kIconError);
       return kEntryAbandon;
     }
-    SeekArchive(walk.entryPos + kLocalHeaderSize + localHeader.nameLength + localHeader.extraLength,
-                0);
+    // An entry whose data no position reaches cannot be read, nor anything behind it.
+    int32_t dataPos = EntryDataPosition(walk.entryPos);
+    if (dataPos < 0) {
+      walk.damaged = true;
+      return kEntryStop;
+    }
+    SeekArchive(dataPos, 0);
     if (walk.listOnly) {
       ListAdd(walk.list, walk.texts->entryName, ItemDataOf(walk.entryPos));
     } else if (IsEntrySelected(walk.list, walk.texts->entryName)) {
@@ -330,13 +341,13 @@ void ShowSummary(Walk& walk) {
     }
     return;
   }
-  if (!walk.entryUnlocked && !walk.damaged) return;
+  if (!walk.summaryDue && !walk.damaged) return;
   if (!walk.damaged && ListSelCount(walk.list) == 0) {
     ShowMessage("All files have been extracted successful.", kIconInformation);
-    allExtracted = true;
+    extraction.allExtracted = true;
   } else {
     ShowMessage("Couldn't get extracted the selected files.", kIconError);
-    allExtracted = false;
+    extraction.allExtracted = false;
   }
 }
 
@@ -379,23 +390,24 @@ int32_t ItemOfEntry(const Walk& walk) {
 }
 
 void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
-  allExtracted = false;
-  SetLocalHeaderSignature();
+  extraction.allExtracted = false;
   Walk walk;
   walk.listOnly = listOnly;
   walk.entryUnlocked = false;
+  walk.summaryDue = false;
   walk.damaged = false;
   walk.nameCut = false;
   walk.nameUnconvertible = false;
   walk.entryPos = 0;
-  SeekArchive(archiveBase, 0);
-  if (archivePos < 0) {
+  StartArchiveCursor(sfxConfig.archiveBase);
+  if (archiveCursor.archivePos < 0) {
     ShowMessage("Error reading archive.", kIconError);
+    EndArchiveCursor();
     return;
   }
   walk.list = GetEntryList(dialog, listId);
   walk.texts = static_cast<WalkTexts*>(AllocateMemory(sizeof(WalkTexts)));
-  lastListIndex = -1;
+  extraction.lastListIndex = -1;
   if (listOnly) ListReset(walk.list);
   BuildItemIndex(walk);
   runningWalk = &walk;
@@ -405,6 +417,7 @@ void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   if (outcome == kEntryStop) ShowSummary(walk);
   if (walk.itemIndex) ReleaseMemory(walk.itemIndex);
   ReleaseMemory(walk.texts);
+  EndArchiveCursor();
 }
 
 }  // namespace
@@ -412,10 +425,10 @@ void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
 void WalkArchive(WindowHandle dialog, int32_t listId, bool listOnly) {
   // The one-message pump may dispatch a second Extract press; it must not start
   // a walk over the cursor and the output file of the running one.
-  if (walkInProgress) return;
-  walkInProgress = true;
+  if (extraction.walkInProgress) return;
+  extraction.walkInProgress = true;
   RunWalk(dialog, listId, listOnly);
-  walkInProgress = false;
+  extraction.walkInProgress = false;
 }
 
 // Within an extract walk, an entry whose item the list walk added takes that
@@ -425,6 +438,6 @@ void WalkArchive(WindowHandle dialog, int32_t listId, bool listOnly) {
 // from the item found last, wrapping round.
 bool IsEntrySelected(EntryList list, const char* name) {
   int32_t item = runningWalk ? ItemOfEntry(*runningWalk) : -1;
-  lastListIndex = item >= 0 ? item : ListFindExact(list, lastListIndex, name);
-  return ListGetSel(list, lastListIndex) > 0;
+  extraction.lastListIndex = item >= 0 ? item : ListFindExact(list, extraction.lastListIndex, name);
+  return ListGetSel(list, extraction.lastListIndex) > 0;
 }

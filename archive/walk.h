@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/entry_list.h"
+#include "platform/password.h"
 #include "platform/types.h"
 
 // 255 characters of folder, the backslash the launch may add, and the terminator.
@@ -10,16 +11,30 @@ const int32_t kTargetFolderSize = 258;
 // The longest entry name the walk reads; a longer one is cut, and refused.
 const int32_t kNameBufferSize = 258;
 
-extern FileHandle outputHandle;
-extern uint32_t runningCrc;
-extern char password[80];
-extern int32_t lastListIndex;
-extern bool allExtracted;
-extern char targetFolder[kTargetFolderSize];
-extern uint8_t skipExisting;
-// True while a walk runs; a walk never starts inside another, and the dialogs
-// refuse their commands meanwhile.
-extern bool walkInProgress;
+// What the walks of one process share: the dialogs set the folder and the
+// policy before they start a walk, and a walk leaves its outcome and the
+// password behind for the next one.
+struct Extraction {
+  char targetFolder[kTargetFolderSize];
+  // 1: an entry whose file exists is left alone; 0: it is overwritten.
+  uint8_t skipExisting;
+  // The password tried last, right or wrong; tried first for every encrypted entry.
+  char password[kPasswordSize];
+  // The list item of the entry looked up last; -1 before the first.
+  int32_t lastListIndex;
+  // True after an extract walk in which every selected entry was written.
+  bool allExtracted;
+  // True while a walk runs; a walk never starts inside another, and the dialogs
+  // refuse their commands meanwhile.
+  bool walkInProgress;
+};
+extern Extraction extraction;
+
+// Starts the extraction state of a process (or of a test): no folder,
+// overwriting, no password, no item looked up. EndExtraction leaves it so, the
+// password wiped from memory.
+void StartExtraction();
+void EndExtraction();
 
 void WalkArchive(WindowHandle dialog, int32_t listId, bool listOnly);
 bool IsEntrySelected(EntryList list, const char* name);

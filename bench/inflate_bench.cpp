@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "archive/cursor.h"
-#include "archive/walk.h"
+#include "archive/output_file.h"
 #include "inflate/inflate.h"
 #include "integrity/crc32.h"
 #include "platform/files.h"
@@ -64,14 +64,14 @@ std::string ZlibRawDeflate(const std::string& data, int level) {
 // Not inlined: callgrind counts each decoder by this function.
 __attribute__((noinline)) uint32_t RunOurs(const char* compressedPath, int32_t compressedSize,
                                            FileHandle output) {
-  archiveHandle = OpenFileForReading(compressedPath);
-  localHeader = LocalFileHeader();
-  bytesLeft = compressedSize;
-  outputHandle = output;
-  runningCrc = 0xFFFFFFFFu;
+  program.archiveHandle = OpenFileForReading(compressedPath);
+  archiveCursor.localHeader = LocalFileHeader();
+  archiveCursor.bytesLeft = compressedSize;
+  entryOutput.outputHandle = output;
+  entryOutput.runningCrc = 0xFFFFFFFFu;
   Inflate();
-  CloseFileHandle(archiveHandle);
-  return runningCrc ^ 0xFFFFFFFFu;
+  CloseFileHandle(program.archiveHandle);
+  return entryOutput.runningCrc ^ 0xFFFFFFFFu;
 }
 
 // Not inlined: callgrind counts each decoder by this function.

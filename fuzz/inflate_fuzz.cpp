@@ -15,7 +15,7 @@
 #include <string>
 
 #include "archive/cursor.h"
-#include "archive/walk.h"
+#include "archive/output_file.h"
 #include "inflate/blocks.h"
 #include "inflate/inflate_input.h"
 #include "integrity/crc32.h"
@@ -85,22 +85,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size) Check(pwrite(inputFile, data, size, 0) == static_cast<ssize_t>(size), "pwrite");
   lseek(inputFile, 0, SEEK_SET);
   lseek(outputFile, 0, SEEK_SET);
-  archiveHandle = inputFile;
-  outputHandle = outputFile;
-  localHeader = LocalFileHeader();
-  bytesLeft = static_cast<int32_t>(size);
-  runningCrc = 0xFFFFFFFFu;
+  program.archiveHandle = inputFile;
+  StartEntryOutput(outputFile);
+  StartArchiveCursor(0);
+  archiveCursor.bytesLeft = static_cast<int32_t>(size);
 
   InflateResult result = InflateEntry();
+  EndArchiveCursor();
 
   std::string ours = FileContent(outputFile);
   uint32_t crc = static_cast<uint32_t>(
       crc32(0, reinterpret_cast<const Bytef*>(ours.data()), static_cast<uInt>(ours.size())));
-  Check((runningCrc ^ 0xFFFFFFFFu) == crc, "runningCrc is not the CRC of the bytes written");
+  Check((entryOutput.runningCrc ^ 0xFFFFFFFFu) == crc,
+        "runningCrc is not the CRC of the bytes written");
   Check(result == kInflateOk || ours.size() % kWindowSize == 0,
         "a decoding error left a partial window in the file");
   Check(lseek(inputFile, 0, SEEK_CUR) <= static_cast<off_t>(size), "read past the entry");
-  Check(!inputBuffer && !window && !fixedTableList, "buffers or tables left behind");
+  Check(!decoder.inputBuffer && !decoder.window && !decoder.fixedTableList,
+        "buffers or tables left behind");
 
   std::string reference;
   if (ZlibInflate(data, size, reference)) {

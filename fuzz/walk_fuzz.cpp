@@ -29,10 +29,7 @@
 // seed archives are encrypted with.
 void ShowMessage(const char*, uint32_t) {}
 void PumpOneMessage() {}
-void PromptForPassword() {
-  strcpy(passwordText, "pw");
-  passwordLength = 2;
-}
+void PromptForPassword(char* password) { strcpy(password, "pw"); }
 void StartProgram(const char*, const char*) {}
 
 namespace {
@@ -106,18 +103,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "cannot make the target");
 
   SetProgramPath(sfx);
-  password[0] = 0;
-  skipExisting = static_cast<uint8_t>(size & 1);
+  StartExtraction();
+  extraction.skipExisting = static_cast<uint8_t>(size & 1);
   if (StartUp()) {
     DialogLists dialog;
     WalkArchive(&dialog, IDC_ENTRIES, true);
     ListSetSel(GetEntryList(&dialog, IDC_ENTRIES), true, -1);
-    out.copy(targetFolder, out.size());
-    targetFolder[out.size()] = 0;
+    out.copy(extraction.targetFolder, out.size());
+    extraction.targetFolder[out.size()] = 0;
     WalkArchive(&dialog, IDC_ENTRIES, false);
-    Check(!walkInProgress, "the walk flag stayed set");
+    Check(!extraction.walkInProgress, "the walk flag stayed set");
   }
   ShutDown();
+  EndExtraction();
 
   // Only the input and the target folder, where everything written must be.
   Check(Names(sandbox) == std::set<std::string>({".", "..", "test.exe", "out"}),

@@ -4,10 +4,6 @@
 
 #include "inflate/inflate_input.h"
 
-HuffmanEntry* fixedLiteralTable;
-HuffmanEntry* fixedDistanceTable;
-HuffmanEntry* fixedTableList;
-
 // RFC 1951 section 3.2.7.
 const uint8_t codeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                      11, 4,  12, 3, 13, 2, 14, 1, 15};
@@ -33,12 +29,12 @@ static QP_DECODER_STEP bool FlushFullWindow(uint32_t& w, uint32_t k) {
 }
 
 InflateResult InflateBlock(int32_t& last) {
-  uint32_t b = bitBuffer;
-  uint32_t k = bitCount;
+  uint32_t b = decoder.bitBuffer;
+  uint32_t k = decoder.bitCount;
   last = static_cast<int32_t>(TakeBits(1, b, k));
   uint32_t type = TakeBits(2, b, k);
-  bitBuffer = b;
-  bitCount = static_cast<uint16_t>(k);
+  decoder.bitBuffer = b;
+  decoder.bitCount = static_cast<uint16_t>(k);
   switch (type) {
     case 0:
       return InflateStored();
@@ -52,25 +48,25 @@ InflateResult InflateBlock(int32_t& last) {
 }
 
 InflateResult InflateStored() {
-  uint32_t b = bitBuffer;
-  uint32_t k = bitCount;
-  uint32_t w = windowPos;
+  uint32_t b = decoder.bitBuffer;
+  uint32_t k = decoder.bitCount;
+  uint32_t w = decoder.windowPos;
   DumpBits(k & 7, b, k);
   uint32_t length = TakeBits(16, b, k);
   uint32_t complement = TakeBits(16, b, k);
   if (length != (~complement & 0xFFFF)) return kBadStoredLength;
   while (length--) {
-    window[w++] = static_cast<uint8_t>(TakeBits(8, b, k));
+    decoder.window[w++] = static_cast<uint8_t>(TakeBits(8, b, k));
     if (w == kWindowSize && !FlushFullWindow(w, k)) return kInputExhausted;
   }
-  windowPos = static_cast<uint16_t>(w);
-  bitBuffer = b;
-  bitCount = static_cast<uint16_t>(k);
+  decoder.windowPos = static_cast<uint16_t>(w);
+  decoder.bitBuffer = b;
+  decoder.bitCount = static_cast<uint16_t>(k);
   return kInflateOk;
 }
 
 InflateResult InflateFixed() {
-  if (!fixedLiteralTable) {
+  if (!decoder.fixedLiteralTable) {
     // RFC 1951 section 3.2.6.
     uint16_t lengths[kMaxSymbols];
     uint32_t sym = 0;
@@ -79,22 +75,22 @@ InflateResult InflateFixed() {
     for (; sym < 280; ++sym) lengths[sym] = 7;
     for (; sym < kMaxSymbols; ++sym) lengths[sym] = 8;
     uint32_t width = kFixedLiteralWidth;
-    BuildHuffmanTable(lengths, kMaxSymbols, 257, lengthBase, lengthExtraBits, fixedLiteralTable,
-                      fixedTableList, width);
+    BuildHuffmanTable(lengths, kMaxSymbols, 257, lengthBase, lengthExtraBits,
+                      decoder.fixedLiteralTable, decoder.fixedTableList, width);
     for (sym = 0; sym < 30; ++sym) lengths[sym] = 5;
     width = kFixedDistanceWidth;
     // Incomplete (30 of 32 codes), which a distance code may be.
-    BuildHuffmanTable(lengths, 30, 0, distanceBase, distanceExtraBits, fixedDistanceTable,
-                      fixedTableList, width);
+    BuildHuffmanTable(lengths, 30, 0, distanceBase, distanceExtraBits, decoder.fixedDistanceTable,
+                      decoder.fixedTableList, width);
   }
-  return InflateCodes(fixedLiteralTable, fixedDistanceTable, kFixedLiteralWidth,
+  return InflateCodes(decoder.fixedLiteralTable, decoder.fixedDistanceTable, kFixedLiteralWidth,
                       kFixedDistanceWidth);
 }
 
 // Reads the code-length code and with it the nl + nd code lengths into lengths.
 static InflateResult ReadCodeLengths(uint16_t* lengths, uint32_t n) {
-  uint32_t b = bitBuffer;
-  uint32_t k = bitCount;
+  uint32_t b = decoder.bitBuffer;
+  uint32_t k = decoder.bitCount;
   HuffmanEntry* list = nullptr;
   HuffmanEntry* table = nullptr;
   uint32_t width = 7;
@@ -136,14 +132,14 @@ static InflateResult ReadCodeLengths(uint16_t* lengths, uint32_t n) {
     while (run--) lengths[i++] = static_cast<uint16_t>(value);
   }
   FreeHuffmanTables(list);
-  bitBuffer = b;
-  bitCount = static_cast<uint16_t>(k);
+  decoder.bitBuffer = b;
+  decoder.bitCount = static_cast<uint16_t>(k);
   return result;
 }
 
 InflateResult InflateDynamic() {
-  uint32_t b = bitBuffer;
-  uint32_t k = bitCount;
+  uint32_t b = decoder.bitBuffer;
+  uint32_t k = decoder.bitCount;
   uint32_t nl = 257 + TakeBits(5, b, k);
   uint32_t nd = 1 + TakeBits(5, b, k);
   uint32_t nb = 4 + TakeBits(4, b, k);
@@ -153,8 +149,8 @@ InflateResult InflateDynamic() {
   for (uint32_t j = 0; j < 19; ++j) {
     lengths[codeLengthOrder[j]] = static_cast<uint16_t>(j < nb ? TakeBits(3, b, k) : 0);
   }
-  bitBuffer = b;
-  bitCount = static_cast<uint16_t>(k);
+  decoder.bitBuffer = b;
+  decoder.bitCount = static_cast<uint16_t>(k);
 
   InflateResult result = ReadCodeLengths(lengths, nl + nd);
   if (result != kInflateOk) return result;
@@ -244,10 +240,10 @@ static QP_DECODER_STEP const HuffmanEntry* FollowLinks(const HuffmanEntry* entry
 
 InflateResult InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                            uint32_t literalWidth, uint32_t distanceWidth) {
-  uint32_t b = bitBuffer;
-  uint32_t k = bitCount;
-  uint32_t w = windowPos;
-  uint8_t* out = window;
+  uint32_t b = decoder.bitBuffer;
+  uint32_t k = decoder.bitCount;
+  uint32_t w = decoder.windowPos;
+  uint8_t* out = decoder.window;
   InputCursor in = OpenInput();
   uint32_t literalMask = bitMasks[literalWidth];
   uint32_t distanceMask = bitMasks[distanceWidth];
@@ -314,9 +310,9 @@ InflateResult InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry*
       }
     } while (length > 0);
   }
-  windowPos = static_cast<uint16_t>(w);
-  bitBuffer = b;
-  bitCount = static_cast<uint16_t>(k);
+  decoder.windowPos = static_cast<uint16_t>(w);
+  decoder.bitBuffer = b;
+  decoder.bitCount = static_cast<uint16_t>(k);
 done:
   SyncInput(in.next);
   return result;

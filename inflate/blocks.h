@@ -19,11 +19,6 @@ enum InflateResult : int32_t {
   kInputExhausted,     // bits consumed past the end of the entry's data
 };
 
-extern HuffmanEntry* fixedLiteralTable;
-extern HuffmanEntry* fixedDistanceTable;
-// Allocation list of the two fixed tables, released when the entry ends.
-extern HuffmanEntry* fixedTableList;
-
 extern const uint8_t codeLengthOrder[19];
 
 const uint32_t kFixedLiteralWidth = 7;

@@ -8,16 +8,34 @@
 const int32_t kInputBufferSize = 32768;
 const int32_t kWindowSize = 32768;
 
-extern uint8_t* inputBuffer;
-extern int32_t inputCount;
-extern uint16_t inputPos;
-extern uint32_t bitBuffer;
-extern uint16_t bitCount;
-extern uint8_t* window;
-extern uint16_t windowPos;
-// Bytes that NextCompressedByte delivered as -1 (past the end of the entry's data)
-// since the entry began. The bound on decoding broken input is built on it.
-extern int32_t inputOverrun;
+struct HuffmanEntry;
+
+// The decoder's state for one entry: its input feed and bit reader, its output
+// window, and the tables of the fixed codes.
+struct Decoder {
+  uint8_t* inputBuffer;
+  int32_t inputCount;
+  uint16_t inputPos;
+  uint32_t bitBuffer;
+  uint16_t bitCount;
+  uint8_t* window;
+  uint16_t windowPos;
+  // Bytes that NextCompressedByte delivered as -1 (past the end of the entry's
+  // data) since the entry began. The bound on decoding broken input is built on it.
+  int32_t inputOverrun;
+  // Built at the entry's first fixed block; fixedTableList is their allocation list.
+  HuffmanEntry* fixedLiteralTable;
+  HuffmanEntry* fixedDistanceTable;
+  HuffmanEntry* fixedTableList;
+};
+extern Decoder decoder;
+
+// Starts the decoder for an entry: empty input and bit buffer, and a window of
+// zeros, so that a distance reaching back before the entry's first byte (only
+// broken data holds one) copies zeros, never what the heap held before.
+void StartDecoder();
+// Releases the buffers and the fixed tables; the decoder holds nothing afterwards.
+void EndDecoder();
 
 extern const uint16_t bitMasks[17];
 
@@ -52,7 +70,8 @@ struct InputCursor {
 };
 
 QP_DECODER_STEP InputCursor OpenInput() {
-  InputCursor cursor = {inputBuffer + inputPos, inputBuffer + inputCount};
+  InputCursor cursor = {decoder.inputBuffer + decoder.inputPos,
+                        decoder.inputBuffer + decoder.inputCount};
   return cursor;
 }
 // Brings inputPos and bytesLeft up to next, the cursor's position.
@@ -94,7 +113,7 @@ QP_DECODER_STEP void DumpBits(uint32_t n, uint32_t& buffer, uint32_t& count) {
 // only count bits of the buffer are still unconsumed. A valid stream may load
 // such bytes while looking ahead for a short last code, but never consumes them.
 inline bool ConsumedPastEnd(uint32_t count) {
-  return static_cast<uint32_t>(inputOverrun) * 8 > count;
+  return static_cast<uint32_t>(decoder.inputOverrun) * 8 > count;
 }
 
 // Writes window[0..count-1] to outputHandle; the CRC runs over what was written.

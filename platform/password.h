@@ -3,10 +3,9 @@
 
 #include "platform/types.h"
 
-// What the user typed at the last confirmation of the prompt: at most 79
-// characters, zero-terminated, and its length.
-extern char passwordText[80];
-extern int32_t passwordLength;
+// A password of at most 79 characters and its terminator.
+const int32_t kPasswordSize = 80;
 
-// Runs the prompt modally and fills passwordText and passwordLength.
-void PromptForPassword();
+// Runs the prompt modally and puts what the user typed at its confirmation into
+// password (kPasswordSize bytes): at most 79 characters, zero-terminated.
+void PromptForPassword(char* password);

@@ -6,18 +6,17 @@
 #include "startup/startup.h"
 
 SfxConfig sfxConfig;
-int32_t archiveBase;
 
 // Reads one text of the block; bytes the file does not deliver read as zeros,
 // so a block cut short yields shorter texts, never stale ones.
 static void ReadText(char* buffer, uint8_t length) {
-  int32_t delivered = length ? ReadFromFile(archiveHandle, buffer, length) : 0;
+  int32_t delivered = length ? ReadFromFile(program.archiveHandle, buffer, length) : 0;
   for (int32_t i = delivered; i < length; ++i) buffer[i] = 0;
   buffer[length] = 0;
 }
 
 void ReadConfigBlock() {
-  archiveBase = kStubSize;
+  sfxConfig.archiveBase = kStubSize;
   sfxConfig.overwriteChecked = 1;
   sfxConfig.hasRunCommand = false;
   sfxConfig.hasDefaultFolder = false;
@@ -26,19 +25,19 @@ void ReadConfigBlock() {
   sfxConfig.hideOverwriteOption = false;
   sfxConfig.overwriteControlId = IDC_OVERWRITE;
 
-  SeekArchive(archiveBase, 0);
+  SeekArchive(sfxConfig.archiveBase, 0);
   char magic[3];
-  if (ReadFromFile(archiveHandle, magic, 3) < 3) return;
+  if (ReadFromFile(program.archiveHandle, magic, 3) < 3) return;
   if (magic[0] != '@' || magic[1] != 'Q' || magic[2] != 'P') return;
-  archiveBase += kConfigBlockSize;
+  sfxConfig.archiveBase += kConfigBlockSize;
 
   // Header bytes after the magic that the file does not hold read as zero.
   uint8_t header[4] = {0, 0, 0, 0};
-  ReadFromFile(archiveHandle, header, 4);
+  ReadFromFile(program.archiveHandle, header, 4);
   uint8_t flags = header[0];
-  if (!(flags & 0x02)) sfxConfig.fileListEnabled = false;
-  if (flags & 0x04) sfxConfig.hideOverwriteOption = true;
-  if ((flags & 0x18) != 0x08) {
+  if (!(flags & kFileListFlag)) sfxConfig.fileListEnabled = false;
+  if (flags & kHideOverwriteFlag) sfxConfig.hideOverwriteOption = true;
+  if ((flags & kOverwriteModeMask) != kOverwriteFlag) {
     sfxConfig.overwriteControlId = IDC_OVERWRITE_NONE;
     sfxConfig.overwriteChecked = 0;
   }
@@ -50,9 +49,9 @@ void ReadConfigBlock() {
   sfxConfig.hasDefaultFolder = folderLength > 0;
   sfxConfig.hasRunCommand = commandLength > 0;
 
-  ReadText(introText, introLength);
+  ReadText(program.introText, introLength);
   // A default folder "##" stays as read here: the stub's start-up turns it into
   // a folder of its own (PrepareDefaultFolder), the host tool only reads it.
-  if (folderLength > 0) ReadText(defaultFolder, folderLength);
-  ReadText(runCommand, commandLength);
+  if (folderLength > 0) ReadText(program.defaultFolder, folderLength);
+  ReadText(program.runCommand, commandLength);
 }

@@ -7,6 +7,13 @@
 
 const int32_t kConfigBlockSize = 0x100;
 
+// The block's flag byte. Bits 3-4 hold a two-bit overwrite mode: only mode 1
+// starts the overwrite box checked; 0, 2 and 3 start it unchecked.
+const uint8_t kFileListFlag = 0x02;
+const uint8_t kHideOverwriteFlag = 0x04;
+const uint8_t kOverwriteModeMask = 0x18;
+const uint8_t kOverwriteFlag = 0x08;
+
 struct SfxConfig {
   bool hasIntroText;
   bool hasDefaultFolder;
@@ -15,10 +22,12 @@ struct SfxConfig {
   bool hideOverwriteOption;
   int32_t overwriteControlId;
   uint8_t overwriteChecked;
+  // Where the archive starts in the program's file: behind the stub, and behind
+  // the block when there is one.
+  int32_t archiveBase;
 };
 
 extern SfxConfig sfxConfig;
-extern int32_t archiveBase;
 
 // Whether the overwrite box starts checked (existing files are overwritten): the
 // configuration names the box itself rather than IDC_OVERWRITE_NONE.

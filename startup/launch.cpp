@@ -12,8 +12,8 @@
 
 char* ExpandCommandPart(int32_t which) {
   // targetFolder has room for the backslash even behind 255 characters.
-  AppendBackslash(targetFolder);
-  const char* command = runCommand;
+  AppendBackslash(extraction.targetFolder);
+  const char* command = program.runCommand;
   uint16_t length = TextLength(command);
   const char* bar = nullptr;
   for (uint16_t i = 0; i < length && !bar; ++i) {
@@ -28,7 +28,7 @@ char* ExpandCommandPart(int32_t which) {
     partLength = static_cast<uint16_t>(command + length - part);
   }
 
-  uint32_t folderLength = TextLength(targetFolder);
+  uint32_t folderLength = TextLength(extraction.targetFolder);
   uint32_t placeholders = 0;
   for (uint16_t i = 0; i + 1 < partLength; ++i) {
     if (part[i] == '#' && part[i + 1] == '#') {
@@ -40,7 +40,7 @@ char* ExpandCommandPart(int32_t which) {
   uint32_t outLength = 0;
   for (uint16_t i = 0; i < partLength; ++i) {
     if (i + 1 < partLength && part[i] == '#' && part[i + 1] == '#') {
-      memcpy(out + outLength, targetFolder, folderLength);
+      memcpy(out + outLength, extraction.targetFolder, folderLength);
       outLength += folderLength;
       ++i;
     } else {
@@ -54,9 +54,9 @@ char* ExpandCommandPart(int32_t which) {
 
 void LaunchAfterExtraction(int32_t code) {
   if (code != RESULT_EXTRACTED || !sfxConfig.hasRunCommand) return;
-  char* program = ExpandCommandPart(kCommandProgram);
+  char* programName = ExpandCommandPart(kCommandProgram);
   char* parameters = ExpandCommandPart(kCommandParameters);
-  StartProgram(program, parameters);
+  StartProgram(programName, parameters);
   ReleaseMemory(parameters);
-  ReleaseMemory(program);
+  ReleaseMemory(programName);
 }

@@ -1,6 +1,7 @@
 // The stub's entry point. The stub links no C runtime: the process starts here.
 #include <windows.h>
 
+#include "archive/walk.h"
 #include "platform/library_search.h"
 #include "resources/resource_ids.h"
 #include "startup/private_folder.h"
@@ -11,6 +12,7 @@ extern "C" void StubEntry() {
   // Before anything loads a library: the stub usually runs from a folder where
   // anyone can leave a file beside it.
   RestrictLibrarySearch();
+  StartExtraction();
   // Everything else happens inside the main dialog; its result tells nothing
   // that shutting down needs.
   if (StartUp()) {
@@ -18,5 +20,6 @@ extern "C" void StubEntry() {
     ShowModalDialog(ProgramInstance(), RESOURCE_NAME(IDD_MAIN), nullptr, MainDialogProc);
   }
   ShutDown();
+  EndExtraction();
   ExitProcess(0);
 }

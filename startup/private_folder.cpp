@@ -15,20 +15,20 @@ bool IsPrivateFolderMark(const char* text) {
 }
 
 void PrepareDefaultFolder() {
-  if (!sfxConfig.hasDefaultFolder || !IsPrivateFolderMark(defaultFolder)) return;
-  GetTempFolder(defaultFolder, kTempFolderSize);
+  if (!sfxConfig.hasDefaultFolder || !IsPrivateFolderMark(program.defaultFolder)) return;
+  GetTempFolder(program.defaultFolder, kTempFolderSize);
   // No temporary folder (a path too long for the call): nothing to make a folder in.
-  if (IsPrivateFolderMark(defaultFolder)) return;
+  if (IsPrivateFolderMark(program.defaultFolder)) return;
   char folder[kUniqueFolderPathSize];
-  if (!MakeUniqueFolder(defaultFolder, folder)) return;
+  if (!MakeUniqueFolder(program.defaultFolder, folder)) return;
   // At most 259 characters: the path fits defaultFolder with its backslash.
-  TextFromBuffer(defaultFolder, folder, kUniqueFolderPathSize - 1);
-  AppendBackslash(defaultFolder);
+  TextFromBuffer(program.defaultFolder, folder, kUniqueFolderPathSize - 1);
+  AppendBackslash(program.defaultFolder);
   privateFolderMade = true;
 }
 
 void ReleasePrivateFolder() {
   if (!privateFolderMade) return;
-  RemoveEmptyFolder(defaultFolder);
+  RemoveEmptyFolder(program.defaultFolder);
   privateFolderMade = false;
 }

@@ -8,12 +8,8 @@
 #include "startup/config_block.h"
 #include "startup/private_folder.h"
 
-char programPath[kTextBufferSize];
-FileHandle archiveHandle = kInvalidFile;
-char* browseBuffer;
-char* defaultFolder;
-char* runCommand;
-char* introText;
+// Zero until StartUp: only StartUp and what runs after it use the record.
+Program program;
 
 static char* AllocateText() {
   char* text = static_cast<char*>(AllocateMemory(kTextBufferSize));
@@ -22,14 +18,15 @@ static char* AllocateText() {
 }
 
 void AllocateSharedBuffers() {
-  browseBuffer = AllocateText();
-  defaultFolder = AllocateText();
-  runCommand = AllocateText();
-  introText = AllocateText();
+  program.browseBuffer = AllocateText();
+  program.defaultFolder = AllocateText();
+  program.runCommand = AllocateText();
+  program.introText = AllocateText();
 }
 
 void FreeSharedBuffers() {
-  char** buffers[] = {&browseBuffer, &defaultFolder, &runCommand, &introText};
+  char** buffers[] = {&program.browseBuffer, &program.defaultFolder, &program.runCommand,
+                      &program.introText};
   for (char** buffer : buffers) {
     ReleaseMemory(*buffer);
     *buffer = nullptr;
@@ -38,10 +35,10 @@ void FreeSharedBuffers() {
 
 bool StartUp() {
   AllocateSharedBuffers();
-  GetProgramPath(programPath, kTextBufferSize);
-  archiveHandle = OpenFileForReading(programPath);
-  if (archiveHandle == kInvalidFile) {
-    ShowPathMessage("Cannot open file ", programPath, kIconError);
+  GetProgramPath(program.programPath, kTextBufferSize);
+  program.archiveHandle = OpenFileForReading(program.programPath);
+  if (program.archiveHandle == kInvalidFile) {
+    ShowPathMessage("Cannot open file ", program.programPath, kIconError);
     return false;
   }
   StartCrcTable();
@@ -50,11 +47,11 @@ bool StartUp() {
 }
 
 void ShutDown() {
-  if (archiveHandle != kInvalidFile) {
-    if (!CloseFileHandle(archiveHandle)) {
-      ShowPathMessage("Cannot close file ", programPath, kIconError);
+  if (program.archiveHandle != kInvalidFile) {
+    if (!CloseFileHandle(program.archiveHandle)) {
+      ShowPathMessage("Cannot close file ", program.programPath, kIconError);
     }
-    archiveHandle = kInvalidFile;
+    program.archiveHandle = kInvalidFile;
     EndCrcTable();
   }
   ReleasePrivateFolder();

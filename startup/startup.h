@@ -6,12 +6,18 @@
 
 const uint32_t kTextBufferSize = 261;
 
-extern char programPath[kTextBufferSize];
-extern FileHandle archiveHandle;
-extern char* browseBuffer;
-extern char* defaultFolder;
-extern char* runCommand;
-extern char* introText;
+// What start-up prepares for the whole run: the program's own file, open for
+// reading, and four text buffers of kTextBufferSize bytes. StartUp starts the
+// record and ShutDown ends it.
+struct Program {
+  char programPath[kTextBufferSize];
+  FileHandle archiveHandle;
+  char* browseBuffer;
+  char* defaultFolder;
+  char* runCommand;
+  char* introText;
+};
+extern Program program;
 
 void AllocateSharedBuffers();
 void FreeSharedBuffers();

@@ -7,9 +7,10 @@
 inline HINSTANCE ProgramInstance() { return GetModuleHandleA(nullptr); }
 
 // Runs the template modally (the owner, if any, is disabled meanwhile) and returns
-// the value passed to EndDialog, or -1 when the dialog cannot be created.
-INT_PTR ShowModalDialog(HINSTANCE instance, const char* templateName, HWND owner,
-                        DLGPROC procedure);
+// the value passed to EndDialog, or -1 when the dialog cannot be created. The
+// procedure receives parameter with WM_INITDIALOG.
+INT_PTR ShowModalDialog(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC procedure,
+                        LPARAM parameter = 0);
 // Moves the window to the middle of the full primary screen, keeping its size and z order.
 void CenterWindow(HWND window);
 

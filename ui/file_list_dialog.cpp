@@ -15,9 +15,9 @@ static void StartFileList(HWND dialog) {
 // Extracts what is still selected. What a walk leaves selected has failed, so a
 // second press retries exactly those entries.
 static void ExtractSelected(HWND dialog) {
-  if (targetFolder[0] == 0) TakeCurrentFolder(browseBuffer, kTextBufferSize);
+  if (extraction.targetFolder[0] == 0) TakeCurrentFolder(program.browseBuffer, kTextBufferSize);
   WalkArchive(dialog, IDC_ENTRIES, false);
-  if (allExtracted) {
+  if (extraction.allExtracted) {
     LaunchAfterExtraction(RESULT_EXTRACTED);
     EndDialog(dialog, RESULT_EXTRACTED);
   }
@@ -26,7 +26,7 @@ static void ExtractSelected(HWND dialog) {
 static void HandleFileListCommand(HWND dialog, WORD command) {
   // A command that the walk's message pump, its password prompt or one of its
   // message boxes lets through must neither start a second walk nor end the dialog.
-  if (walkInProgress) return;
+  if (extraction.walkInProgress) return;
   switch (command) {
     case IDC_EXTRACT:
       ExtractSelected(dialog);

@@ -12,12 +12,11 @@
 #include "ui/dialogs.h"
 #include "ui/target_folder.h"
 
-BROWSEINFOA browseInfo;
-HMODULE shellLibrary;
-
 static HWND Control(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 
-static void ShowFolderText(HWND dialog) { SetDlgItemTextA(dialog, IDC_FOLDER, targetFolder); }
+static void ShowFolderText(HWND dialog) {
+  SetDlgItemTextA(dialog, IDC_FOLDER, extraction.targetFolder);
+}
 
 // The folder edit into targetFolder. A text longer than targetFolder holds is
 // taken in its short form when that fits; otherwise it is refused (false, and
@@ -37,8 +36,8 @@ static bool ReadFolderEdit(HWND dialog, bool reportRefusal) {
 static void ProposeFolder() {
   // An overlong default folder is refused like any other; the current folder
   // then stands in, as it does without one.
-  if (!sfxConfig.hasDefaultFolder || !TakeFolder(defaultFolder)) {
-    TakeCurrentFolder(browseBuffer, kTextBufferSize);
+  if (!sfxConfig.hasDefaultFolder || !TakeFolder(program.defaultFolder)) {
+    TakeCurrentFolder(program.browseBuffer, kTextBufferSize);
   }
 }
 
@@ -47,7 +46,7 @@ static void ProposeFolder() {
 static void SetOverwrite(HWND dialog, uint8_t checked) {
   SendDlgItemMessageA(dialog, IDC_OVERWRITE, BM_SETCHECK, checked, 0);
   sfxConfig.overwriteChecked = checked;
-  skipExisting = checked ? 0 : 1;
+  extraction.skipExisting = checked ? 0 : 1;
 }
 
 static void StartMainDialog(HWND dialog) {
@@ -63,11 +62,11 @@ static void StartMainDialog(HWND dialog) {
   SendDlgItemMessageA(dialog, IDC_FOLDER, EM_SETSEL, 0, 0x7FFF);
   SetOverwrite(dialog, OverwriteStartsChecked());
   if (sfxConfig.hideOverwriteOption) DestroyWindow(Control(dialog, IDC_OVERWRITE));
-  SetDlgItemTextA(dialog, IDC_INTRO, introText);
+  SetDlgItemTextA(dialog, IDC_INTRO, program.introText);
   CenterWindow(dialog);
   // The edit keeps the text as shown, a trailing backslash included.
   ReadFolderEdit(dialog, false);
-  StripBackslash(targetFolder);
+  StripBackslash(extraction.targetFolder);
   WalkArchive(dialog, IDC_ENTRIES, true);
   if (sfxConfig.fileListEnabled) {
     ShowWindow(Control(dialog, IDC_ENTRIES_SPARE), SW_HIDE);
@@ -82,13 +81,13 @@ static void ExtractAll(HWND dialog) {
   ShowWindow(Control(dialog, IDC_ENTRIES_SPARE), SW_HIDE);
   ShowWindow(Control(dialog, IDC_ENTRIES), SW_SHOW);
   if (!ReadFolderEdit(dialog, true)) return;
-  StripBackslash(targetFolder);
-  if (targetFolder[0] == 0) {
-    TakeCurrentFolder(browseBuffer, kTextBufferSize);
+  StripBackslash(extraction.targetFolder);
+  if (extraction.targetFolder[0] == 0) {
+    TakeCurrentFolder(program.browseBuffer, kTextBufferSize);
     ShowFolderText(dialog);
   }
   WalkArchive(dialog, IDC_ENTRIES, false);
-  if (allExtracted) {
+  if (extraction.allExtracted) {
     LaunchAfterExtraction(RESULT_EXTRACTED);
     EndDialog(dialog, RESULT_EXTRACTED);
   }
@@ -105,21 +104,22 @@ static void ToggleOverwrite(HWND dialog) { SetOverwrite(dialog, !sfxConfig.overw
 
 static void BrowseForFolder(HWND dialog) {
   ReadFolderEdit(dialog, false);
-  memcpy(browseBuffer, targetFolder, 256);
-  shellLibrary = LoadSystemLibrary("SHELL32.DLL");
+  memcpy(program.browseBuffer, extraction.targetFolder, 256);
+  HMODULE shellLibrary = LoadSystemLibrary("SHELL32.DLL");
+  BROWSEINFOA browseInfo = {};
   browseInfo.hwndOwner = dialog;
   browseInfo.lpszTitle = "Quillpack SFX";
   browseInfo.ulFlags = BIF_RETURNONLYFSDIRS;
   LPITEMIDLIST item = SHBrowseForFolderA(&browseInfo);
   if (item) {
-    SHGetPathFromIDListA(item, browseBuffer);
+    SHGetPathFromIDListA(item, program.browseBuffer);
     ILFree(item);
     // A path that does not fit even in short form is refused: the edit and
     // targetFolder keep what they had, as after a cancel.
-    if (TakeFolder(browseBuffer)) {
+    if (TakeFolder(program.browseBuffer)) {
       ShowFolderText(dialog);
     } else {
-      ShowPathMessage("Error in directory ", browseBuffer, kIconWarning);
+      ShowPathMessage("Error in directory ", program.browseBuffer, kIconWarning);
     }
   }
   FreeLibrary(shellLibrary);
@@ -130,7 +130,7 @@ static INT_PTR HandleMainCommand(HWND dialog, WORD command) {
   // A command that the walk's message pump, its password prompt or one of its
   // message boxes lets through must neither start a second walk nor end the
   // dialog. The check box stays live: it only sets the policy of the next entry.
-  if (walkInProgress && command != IDC_OVERWRITE) return 0;
+  if (extraction.walkInProgress && command != IDC_OVERWRITE) return 0;
   switch (command) {
     case IDC_EXTRACT:
       ExtractAll(dialog);

@@ -2,25 +2,28 @@
 #include "resources/resource_ids.h"
 #include "ui/dialogs.h"
 
-static void StartPasswordPrompt(HWND dialog) {
+// password: the buffer PromptForPassword was given, kept with the dialog until
+// the user confirms.
+static void StartPasswordPrompt(HWND dialog, LPARAM password) {
+  SetWindowLongPtrA(dialog, DWLP_USER, password);
   CenterWindow(dialog);
   SetFocus(GetDlgItem(dialog, IDC_PASSWORD));
 }
 
 static void TakePassword(HWND dialog) {
-  // 80 bytes: at most 79 characters and the terminator.
-  UINT length = GetDlgItemTextA(dialog, IDC_PASSWORD, passwordText, sizeof passwordText);
-  passwordLength = static_cast<int32_t>(length);
-  passwordText[length] = 0;
+  char* password = reinterpret_cast<char*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  // At most 79 characters and the terminator.
+  UINT length = GetDlgItemTextA(dialog, IDC_PASSWORD, password, kPasswordSize);
+  password[length] = 0;
   EndDialog(dialog, RESULT_PASSWORD_TAKEN);
 }
 
 // The prompt can only be left by confirming it: it has no close box, and Esc
 // (IDCANCEL) is ignored.
-INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      StartPasswordPrompt(dialog);
+      StartPasswordPrompt(dialog, lParam);
       break;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDC_OK) TakePassword(dialog);

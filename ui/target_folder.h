@@ -21,7 +21,7 @@ inline bool TakeFolder(char* path) {
     length = strlen(path);
   }
   if (length > kFolderLimit) return false;
-  memcpy(targetFolder, path, length + 1);
+  memcpy(extraction.targetFolder, path, length + 1);
   return true;
 }
 
@@ -31,5 +31,5 @@ inline bool TakeFolder(char* path) {
 inline void TakeCurrentFolder(char* scratch, uint32_t size) {
   scratch[0] = 0;
   GetCurrentFolder(scratch, size);
-  if (scratch[0] == 0 || !TakeFolder(scratch)) memcpy(targetFolder, ".", 2);
+  if (scratch[0] == 0 || !TakeFolder(scratch)) memcpy(extraction.targetFolder, ".", 2);
 }

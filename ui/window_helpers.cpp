@@ -1,9 +1,9 @@
 #include "ui/dialogs.h"
 #include "ui/window_math.h"
 
-INT_PTR ShowModalDialog(HINSTANCE instance, const char* templateName, HWND owner,
-                        DLGPROC procedure) {
-  return DialogBoxParamA(instance, templateName, owner, procedure, 0);
+INT_PTR ShowModalDialog(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC procedure,
+                        LPARAM parameter) {
+  return DialogBoxParamA(instance, templateName, owner, procedure, parameter);
 }
 
 void CenterWindow(HWND window) {

@@ -2,8 +2,10 @@
 #include "resources/resource_ids.h"
 #include "ui/dialogs.h"
 
-void PromptForPassword() {
+void PromptForPassword(char* password) {
   // Without an owner, as the prompt is asked for from inside a walk; the dialogs
-  // refuse their commands meanwhile (walkInProgress).
-  ShowModalDialog(ProgramInstance(), RESOURCE_NAME(IDD_PASSWORD), nullptr, PasswordDialogProc);
+  // refuse their commands meanwhile (walkInProgress). The dialog receives the
+  // buffer to fill as its creation parameter.
+  ShowModalDialog(ProgramInstance(), RESOURCE_NAME(IDD_PASSWORD), nullptr, PasswordDialogProc,
+                  reinterpret_cast<LPARAM>(password));
 }

@@ -104,6 +104,7 @@ std::vector<std::string> PosixSelection(const std::string& sfx, const Archive& a
   OpenSfx open(dir / "test.exe");
   EXPECT_TRUE(open.opened);
   ResetTestUi();
+  StartExtraction();
   DialogLists dialog;
   EntryList list = GetEntryList(&dialog, IDC_ENTRIES);
   WalkArchive(&dialog, IDC_ENTRIES, true);
@@ -116,10 +117,10 @@ std::vector<std::string> PosixSelection(const std::string& sfx, const Archive& a
                static_cast<int32_t>(index));
   }
   RunCommand("mkdir -p '" + folder + "'");
-  folder.copy(targetFolder, folder.size());
-  targetFolder[folder.size()] = 0;
-  skipExisting = 0;
+  folder.copy(extraction.targetFolder, folder.size());
+  extraction.targetFolder[folder.size()] = 0;
   WalkArchive(&dialog, IDC_ENTRIES, false);
+  EndExtraction();
   std::string line = "filelist";
   for (size_t i = 0; i < dialog.entries.names.size(); ++i) {
     line += std::string(" ") + (dialog.entries.selected[i] ? "+" : "-") + dialog.entries.names[i];

@@ -35,7 +35,7 @@ class ConfigBlockTest : public ::testing::Test {
     WriteBytes(path, fileBytes);
     OpenSfx sfx(path);
     ASSERT_TRUE(sfx.opened);
-    EXPECT_EQ(archiveBase, e.archiveBase);
+    EXPECT_EQ(sfxConfig.archiveBase, e.archiveBase);
     EXPECT_EQ(sfxConfig.fileListEnabled, e.fileListEnabled);
     EXPECT_EQ(sfxConfig.hideOverwriteOption, e.hideOverwriteOption);
     EXPECT_EQ(sfxConfig.overwriteControlId, e.overwriteControlId);
@@ -43,9 +43,9 @@ class ConfigBlockTest : public ::testing::Test {
     EXPECT_EQ(sfxConfig.hasIntroText, e.hasIntroText);
     EXPECT_EQ(sfxConfig.hasDefaultFolder, e.hasDefaultFolder);
     EXPECT_EQ(sfxConfig.hasRunCommand, e.hasRunCommand);
-    EXPECT_EQ(std::string(introText), e.intro);
-    EXPECT_EQ(std::string(defaultFolder), e.folder);
-    EXPECT_EQ(std::string(runCommand), e.command);
+    EXPECT_EQ(std::string(program.introText), e.intro);
+    EXPECT_EQ(std::string(program.defaultFolder), e.folder);
+    EXPECT_EQ(std::string(program.runCommand), e.command);
     EXPECT_TRUE(testUi.messages.empty());
   }
 

@@ -27,6 +27,7 @@ uint32_t Field(uint32_t value) { return value; }
 class CursorTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetTestUi(); }
+  void TearDown() override { EndArchiveCursor(); }
 
   // Writes the file and walks it; the names found, in order.
   std::vector<WalkedEntry> Walk(const std::string& fileBytes) {
@@ -35,7 +36,7 @@ class CursorTest : public ::testing::Test {
     OpenSfx sfx(path);
     EXPECT_TRUE(sfx.opened);
     std::vector<WalkedEntry> entries = WalkLocalHeaders(20);
-    EXPECT_EQ(bytesLeft, 0) << "a refused record leaves nothing to consume";
+    EXPECT_EQ(archiveCursor.bytesLeft, 0) << "a refused record leaves nothing to consume";
     return entries;
   }
 
@@ -48,10 +49,24 @@ class CursorTest : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(CursorTest, SignatureIsFormedAtRunTime) {
-  expectedSignature = 0;
-  SetLocalHeaderSignature();
-  EXPECT_EQ(expectedSignature, 0x04034B50u);
+// Starting the cursor forms the signature and forgets what an earlier walk
+// read; ending it leaves no position for a stale read to start from.
+TEST_F(CursorTest, StartAndEndLeaveNothingOfAnEarlierWalk) {
+  std::string path = dir / "sfx.exe";
+  WriteBytes(path, BuildSfx("", BuildZip({Entry("a", "alpha", kStored)}).bytes));
+  OpenSfx sfx(path);
+  StartArchiveCursor(kStubSize);
+  EXPECT_EQ(archiveCursor.expectedSignature, 0x04034B50u);
+  EXPECT_EQ(archiveCursor.archivePos, kStubSize);
+  ASSERT_TRUE(ReadLocalHeader());
+  EXPECT_EQ(archiveCursor.bytesLeft, 5);
+  StartArchiveCursor(kStubSize + 1);
+  EXPECT_EQ(archiveCursor.localHeader.signature, 0u);
+  EXPECT_EQ(archiveCursor.bytesLeft, 0);
+  EndArchiveCursor();
+  EXPECT_EQ(archiveCursor.archivePos, -1);
+  EXPECT_EQ(archiveCursor.expectedSignature, 0u);
+  EXPECT_FALSE(ReadLocalHeader());
 }
 
 // Every entry is found where the archive puts it, with the header's fields as
@@ -97,7 +112,7 @@ TEST_F(CursorTest, FindsEveryEntryBehindNamesExtrasAndDescriptors) {
       if (specs[i].method == 0) {
         std::string data(specs[i].data.size(), '\0');
         SeekArchive(e.dataPosition(), 0);
-        ReadFromFile(archiveHandle, &data[0], static_cast<int32_t>(data.size()));
+        ReadFromFile(program.archiveHandle, &data[0], static_cast<int32_t>(data.size()));
         EXPECT_EQ(data, specs[i].data);
       }
     }
@@ -115,13 +130,12 @@ TEST_F(CursorTest, AcceptedHeaderSetsBytesLeftAndPosition) {
   std::string path = dir / "sfx.exe";
   WriteBytes(path, BuildSfx("", zip.bytes));
   OpenSfx sfx(path);
-  SetLocalHeaderSignature();
-  SeekArchive(kStubSize + static_cast<int32_t>(zip.headerOffsets[0]) + 30 + 1 + 777, 0);
+  StartArchiveCursor(kStubSize + static_cast<int32_t>(zip.headerOffsets[0]) + 30 + 1 + 777);
   ASSERT_TRUE(ReadLocalHeader());
-  EXPECT_EQ(archivePos, kStubSize + static_cast<int32_t>(zip.headerOffsets[1]));
-  EXPECT_EQ(bytesLeft, 1234);
+  EXPECT_EQ(archiveCursor.archivePos, kStubSize + static_cast<int32_t>(zip.headerOffsets[1]));
+  EXPECT_EQ(archiveCursor.bytesLeft, 1234);
   char name = 0;
-  ReadFromFile(archiveHandle, &name, 1);
+  ReadFromFile(program.archiveHandle, &name, 1);
   EXPECT_EQ(name, 'b');
 }
 
@@ -176,7 +190,7 @@ TEST_F(CursorTest, WalkEndsQuietly) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Names(Walk(c.file)), c.names);
     if (c.lastSignature != kAny) {
-      EXPECT_EQ(Field(localHeader.signature), c.lastSignature);
+      EXPECT_EQ(Field(archiveCursor.localHeader.signature), c.lastSignature);
     }
   }
 }
@@ -196,17 +210,46 @@ TEST_F(CursorTest, HugeSizesEndTheWalk) {
   }
 }
 
+// Positions up to 2 GiB - 1 are reached; one byte more is no position at all.
+TEST_F(CursorTest, DataAndNextHeaderPositionsStopAt2GiB) {
+  struct Case {
+    int32_t entryPos;
+    uint16_t nameLength;
+    uint16_t extraLength;
+    uint32_t compressedSize;
+    int32_t dataPos;
+    int32_t nextPos;
+  };
+  const int32_t kLast = 0x7FFFFFFF;
+  const Case cases[] = {
+      {100, 5, 4, 10, 139, 149},
+      {kLast - 35, 5, 0, 0, kLast, kLast},
+      {kLast - 35, 6, 0, 0, -1, -1},
+      {kLast - 30 - 2 * 65535, 65535, 65535, 0, kLast, kLast},
+      {0, 5, 0, 0x7FFFFFFFu - 35, 35, kLast},
+      {0, 5, 0, 0x80000000u - 35, 35, -1},
+      {0, 65535, 65535, 0xFFFFFFFFu, 30 + 2 * 65535, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entryPos);
+    archiveCursor.localHeader.nameLength = c.nameLength;
+    archiveCursor.localHeader.extraLength = c.extraLength;
+    archiveCursor.localHeader.compressedSize = c.compressedSize;
+    EXPECT_EQ(EntryDataPosition(c.entryPos), c.dataPos);
+    EXPECT_EQ(NextHeaderPosition(c.entryPos), c.nextPos);
+  }
+}
+
 TEST_F(CursorTest, FailedPositioningReadsNothing) {
   std::string path = dir / "sfx.exe";
   WriteBytes(path, BuildSfx("", BuildZip({Entry("a", "alpha", kStored)}).bytes));
   OpenSfx sfx(path);
-  SetLocalHeaderSignature();
-  SeekArchive(kStubSize, 0);
-  EXPECT_EQ(archivePos, kStubSize);
+  StartArchiveCursor(kStubSize);
+  EXPECT_EQ(archiveCursor.archivePos, kStubSize);
   SeekArchive(-1, 0);
-  EXPECT_EQ(archivePos, -1);
+  EXPECT_EQ(archiveCursor.archivePos, -1);
   EXPECT_FALSE(ReadLocalHeader());
-  EXPECT_EQ(bytesLeft, 0);
+  EXPECT_EQ(archiveCursor.bytesLeft, 0);
 }
 
 }  // namespace

@@ -242,63 +242,52 @@ TEST(InflateBlocks, FixedBlocksShareTheCachedTables) {
   TempDir dir;
   EnsureCrcTable();
   WriteBytes(dir / "in", stream);
-  archiveHandle = OpenFileForReading((dir / "in").c_str());
-  outputHandle = CreateOutputFile((dir / "out").c_str());
-  localHeader = LocalFileHeader();
-  bytesLeft = static_cast<int32_t>(stream.size());
-  inputPos = 0;
-  inputCount = 0;
-  bitBuffer = 0;
-  bitCount = 0;
-  windowPos = 0;
-  inputOverrun = 0;
-  inputBuffer = static_cast<uint8_t*>(AllocateMemory(kInputBufferSize));
-  window = static_cast<uint8_t*>(AllocateMemory(kWindowSize));
-  fixedLiteralTable = fixedDistanceTable = fixedTableList = nullptr;
+  program.archiveHandle = OpenFileForReading((dir / "in").c_str());
+  StartEntryOutput(CreateOutputFile((dir / "out").c_str()));
+  StartArchiveCursor(0);
+  archiveCursor.bytesLeft = static_cast<int32_t>(stream.size());
+  StartDecoder();
 
   int32_t last = -1;
   ASSERT_EQ(InflateBlock(last), kInflateOk);
   EXPECT_EQ(last, 0);
-  HuffmanEntry* literalTable = fixedLiteralTable;
-  HuffmanEntry* distanceTable = fixedDistanceTable;
+  HuffmanEntry* literalTable = decoder.fixedLiteralTable;
+  HuffmanEntry* distanceTable = decoder.fixedDistanceTable;
   ASSERT_NE(literalTable, nullptr);
   ASSERT_NE(distanceTable, nullptr);
   int blocks = 0;
-  for (HuffmanEntry* b = fixedTableList; b; b = b[-1].link) ++blocks;
+  for (HuffmanEntry* b = decoder.fixedTableList; b; b = b[-1].link) ++blocks;
   EXPECT_EQ(blocks, 106);
   ASSERT_EQ(InflateBlock(last), kInflateOk);
   EXPECT_EQ(last, 1);
-  EXPECT_EQ(fixedLiteralTable, literalTable);
-  EXPECT_EQ(fixedDistanceTable, distanceTable);
-  EXPECT_EQ(windowPos, 2);
-  EXPECT_EQ(memcmp(window, "ab", 2), 0);
-  fixedTableList = FreeHuffmanTables(fixedTableList);
-  ReleaseMemory(inputBuffer);
-  ReleaseMemory(window);
-  CloseFileHandle(archiveHandle);
-  CloseFileHandle(outputHandle);
+  EXPECT_EQ(decoder.fixedLiteralTable, literalTable);
+  EXPECT_EQ(decoder.fixedDistanceTable, distanceTable);
+  EXPECT_EQ(decoder.windowPos, 2);
+  EXPECT_EQ(memcmp(decoder.window, "ab", 2), 0);
+  EndDecoder();
+  EXPECT_EQ(decoder.fixedTableList, nullptr);
+  EndArchiveCursor();
+  CloseFileHandle(program.archiveHandle);
+  EndEntryOutput();
 
   // The next entry starts without them and builds its own.
   DecodeRun run = RunInflate(stream);
   EXPECT_EQ(run.output, "ab");
-  EXPECT_EQ(fixedLiteralTable, nullptr);
+  EXPECT_EQ(decoder.fixedLiteralTable, nullptr);
   EXPECT_EQ(run.heapDelta, 0);
 }
 
 TEST(InflateInput, BitReaderTakesBytesOnlyWhenNeeded) {
   TempDir dir;
   WriteBytes(dir / "in", "\x81\x42\xC3");
-  archiveHandle = OpenFileForReading((dir / "in").c_str());
-  localHeader = LocalFileHeader();
-  bytesLeft = 3;
-  inputPos = 0;
-  inputCount = 0;
-  inputOverrun = 0;
-  inputBuffer = static_cast<uint8_t*>(AllocateMemory(kInputBufferSize));
+  program.archiveHandle = OpenFileForReading((dir / "in").c_str());
+  StartArchiveCursor(0);
+  archiveCursor.bytesLeft = 3;
+  StartDecoder();
   uint32_t b = 0, k = 0;
   NeedBits(0, b, k);
   EXPECT_EQ(k, 0u);
-  EXPECT_EQ(bytesLeft, 3);
+  EXPECT_EQ(archiveCursor.bytesLeft, 3);
   NeedBits(3, b, k);
   EXPECT_EQ(k, 8u);
   EXPECT_EQ(b & bitMasks[3], 1u);
@@ -306,13 +295,14 @@ TEST(InflateInput, BitReaderTakesBytesOnlyWhenNeeded) {
   NeedBits(16, b, k);  // 3 bits in hand: two more bytes, 19 bits
   EXPECT_EQ(k, 19u);
   EXPECT_EQ(b, 0x81u >> 5 | 0x42u << 3 | 0xC3u << 11);
-  EXPECT_EQ(bytesLeft, 0);
+  EXPECT_EQ(archiveCursor.bytesLeft, 0);
   DumpBits(19, b, k);
   NeedBits(9, b, k);  // past the end: one bits
   EXPECT_EQ(b & bitMasks[9], 0x1FFu);
-  EXPECT_EQ(inputOverrun, 2);
-  ReleaseMemory(inputBuffer);
-  CloseFileHandle(archiveHandle);
+  EXPECT_EQ(decoder.inputOverrun, 2);
+  EndDecoder();
+  EndArchiveCursor();
+  CloseFileHandle(program.archiveHandle);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/cursor.h"
+#include "archive/output_file.h"
 #include "archive/walk.h"
 #include "inflate/blocks.h"
 #include "inflate/inflate_input.h"
@@ -74,17 +75,16 @@ inline DecodeRun RunInflate(const std::string& data, const DecodeOptions& option
     header = kEncryptionHeaderSize;
   }
   WriteBytes(dir / "entry.bin", options.leading + stored + options.trailing);
-  archiveHandle = OpenFileForReading((dir / "entry.bin").c_str());
+  program.archiveHandle = OpenFileForReading((dir / "entry.bin").c_str());
   int32_t start = static_cast<int32_t>(options.leading.size());
-  localHeader = LocalFileHeader();
+  StartArchiveCursor(start + header);
   if (header) {
     uint8_t work[2 * kEncryptionHeaderSize];
     memcpy(work + kEncryptionHeaderSize, stored.data(), kEncryptionHeaderSize);
-    localHeader.flags = 1;
+    archiveCursor.localHeader.flags = 1;
     CheckPassword(work, kEncryptionHeaderSize, 1, 0x5A000000u, 0, options.password.c_str());
   }
-  SetFilePosition(archiveHandle, start + header);
-  bytesLeft = static_cast<int32_t>(data.size()) + options.extraSize;
+  archiveCursor.bytesLeft = static_cast<int32_t>(data.size()) + options.extraSize;
 
   int sockets[2] = {-1, -1};
   if (options.recordWrites) {
@@ -92,25 +92,26 @@ inline DecodeRun RunInflate(const std::string& data, const DecodeOptions& option
     int size = 1 << 20;
     setsockopt(sockets[0], SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     setsockopt(sockets[1], SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    outputHandle = sockets[0];
+    StartEntryOutput(sockets[0]);
   } else {
-    outputHandle = CreateOutputFile((dir / "out.bin").c_str());
+    StartEntryOutput(CreateOutputFile((dir / "out.bin").c_str()));
   }
-  runningCrc = 0xFFFFFFFFu;
 
   DecodeRun run;
   long before = HeapInUse();
   run.result = InflateEntry();
   run.heapDelta = HeapInUse() - before;
-  run.crc = runningCrc ^ 0xFFFFFFFFu;
-  run.overrun = inputOverrun;
+  run.crc = entryOutput.runningCrc ^ 0xFFFFFFFFu;
+  run.overrun = decoder.inputOverrun;
   run.keys[0] = cryptKeys.key0;
   run.keys[1] = cryptKeys.key1;
   run.keys[2] = cryptKeys.key2;
-  run.position = static_cast<int32_t>(lseek(static_cast<int>(archiveHandle), 0, SEEK_CUR)) - start;
-  CloseFileHandle(archiveHandle);
+  run.position =
+      static_cast<int32_t>(lseek(static_cast<int>(program.archiveHandle), 0, SEEK_CUR)) - start;
+  EndArchiveCursor();
+  CloseFileHandle(program.archiveHandle);
+  EndEntryOutput();
   if (options.recordWrites) {
-    close(sockets[0]);
     std::vector<char> message(1 << 17);
     for (;;) {
       ssize_t n = recv(sockets[1], message.data(), message.size(), MSG_DONTWAIT);
@@ -120,10 +121,8 @@ inline DecodeRun RunInflate(const std::string& data, const DecodeOptions& option
     }
     close(sockets[1]);
   } else {
-    CloseFileHandle(outputHandle);
     run.output = ReadBytes(dir / "out.bin");
   }
-  outputHandle = kInvalidFile;
   return run;
 }
 

@@ -20,16 +20,20 @@ class LaunchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetTestUi();
+    StartExtraction();
     AllocateSharedBuffers();
     sfxConfig.hasRunCommand = true;
   }
-  void TearDown() override { FreeSharedBuffers(); }
+  void TearDown() override {
+    FreeSharedBuffers();
+    EndExtraction();
+  }
 
   void Set(const std::string& command, const std::string& folder) {
     ASSERT_LT(command.size(), kTextBufferSize);
     ASSERT_LE(folder.size(), 255u);
-    strcpy(runCommand, command.c_str());
-    strcpy(targetFolder, folder.c_str());
+    strcpy(program.runCommand, command.c_str());
+    strcpy(extraction.targetFolder, folder.c_str());
   }
   std::string Part(int32_t which) {
     char* text = ExpandCommandPart(which);
@@ -74,7 +78,7 @@ TEST_F(LaunchTest, FolderOf255CharactersGainsItsBackslashInsideTheBuffer) {
   Set("##go|##", folder);
   EXPECT_EQ(Part(kCommandProgram), folder + "\\go");
   EXPECT_EQ(Part(kCommandParameters), folder + "\\");
-  EXPECT_EQ(strlen(targetFolder), 256u);
+  EXPECT_EQ(strlen(extraction.targetFolder), 256u);
   EXPECT_LE(257, kTargetFolderSize);
 }
 

@@ -69,7 +69,7 @@ TEST_F(PrivateFolderTest, EachRunMakesANewEmptyFolderInTheTemporaryFolder) {
     OpenSfx open(sfx);
     ASSERT_TRUE(open.opened);
     PrepareDefaultFolder();
-    first = defaultFolder;
+    first = program.defaultFolder;
     ASSERT_EQ(first.back(), '\\') << first;
     first.pop_back();
     EXPECT_EQ(fs::path(first).parent_path(), fs::path(temp)) << first;
@@ -81,7 +81,7 @@ TEST_F(PrivateFolderTest, EachRunMakesANewEmptyFolderInTheTemporaryFolder) {
   {
     OpenSfx open(sfx);
     PrepareDefaultFolder();
-    second = defaultFolder;
+    second = program.defaultFolder;
     second.pop_back();
     EXPECT_NE(first, second);
     EXPECT_TRUE(fs::is_empty(second));
@@ -99,7 +99,7 @@ TEST_F(PrivateFolderTest, FallsBackToTheTemporaryFolderWhenNoFolderCanBeMade) {
   setenv("TMPDIR", missing.c_str(), 1);
   OpenSfx open(SfxWithFolder("##"));
   PrepareDefaultFolder();
-  EXPECT_EQ(std::string(defaultFolder), missing + "/");
+  EXPECT_EQ(std::string(program.defaultFolder), missing + "/");
   EXPECT_FALSE(fs::exists(missing));
   EXPECT_TRUE(testUi.messages.empty());
 }
@@ -112,14 +112,14 @@ TEST_F(PrivateFolderTest, OtherDefaultFoldersStayAsTheyAre) {
     SCOPED_TRACE("folder \"" + folder + "\"");
     OpenSfx open(SfxWithFolder(folder));
     PrepareDefaultFolder();
-    EXPECT_EQ(std::string(defaultFolder), folder);
+    EXPECT_EQ(std::string(program.defaultFolder), folder);
   }
   // No block at all: no default folder either.
   std::string plain = dir / "plain.exe";
   WriteBytes(plain, BuildSfx("", BuildZip({Entry("a.txt", "alpha", kStored)}).bytes));
   OpenSfx open(plain);
   PrepareDefaultFolder();
-  EXPECT_EQ(std::string(defaultFolder), "");
+  EXPECT_EQ(std::string(program.defaultFolder), "");
   EXPECT_TRUE(TempListing().empty());
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/cursor.h"
+#include "archive/output_file.h"
 #include "archive/walk.h"
 #include "integrity/crc32.h"
 #include "integrity/crypt.h"
@@ -29,7 +30,10 @@ struct CopyResult {
 class StoredCopyTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetTestUi(); }
-  void TearDown() override { ResetTestUi(); }
+  void TearDown() override {
+    EndArchiveCursor();
+    ResetTestUi();
+  }
 
   // Prepares what the driver prepares for the first entry of the archive, then copies it.
   // bytesLeftOverride stands for a driver that passes another count.
@@ -42,29 +46,29 @@ class StoredCopyTest : public ::testing::Test {
     std::vector<WalkedEntry> entries = WalkLocalHeaders(1);
     EXPECT_FALSE(entries.empty());
     if (entries.empty()) return CopyResult();
-    localHeader = entries[0].header;
+    archiveCursor.localHeader = entries[0].header;
     SeekArchive(entries[0].dataPosition(), 0);
-    bytesLeft = static_cast<int32_t>(localHeader.compressedSize);
-    if (localHeader.flags & 1) {
+    archiveCursor.bytesLeft = static_cast<int32_t>(archiveCursor.localHeader.compressedSize);
+    if (archiveCursor.localHeader.flags & 1) {
       uint8_t work[2 * kEncryptionHeaderSize];
-      ReadFromFile(archiveHandle, work + kEncryptionHeaderSize, kEncryptionHeaderSize);
-      EXPECT_TRUE(CheckPassword(work, kEncryptionHeaderSize, localHeader.flags, localHeader.crc32,
-                                localHeader.modTime, pass.c_str()));
-      bytesLeft -= kEncryptionHeaderSize;
+      ReadFromFile(program.archiveHandle, work + kEncryptionHeaderSize, kEncryptionHeaderSize);
+      EXPECT_TRUE(CheckPassword(work, kEncryptionHeaderSize, archiveCursor.localHeader.flags,
+                                archiveCursor.localHeader.crc32, archiveCursor.localHeader.modTime,
+                                pass.c_str()));
+      archiveCursor.bytesLeft -= kEncryptionHeaderSize;
     }
-    if (bytesLeftOverride) bytesLeft = *bytesLeftOverride;
+    if (bytesLeftOverride) archiveCursor.bytesLeft = *bytesLeftOverride;
     std::string outPath = dir / "out.bin";
-    outputHandle = CreateOutputFile(outPath.c_str());
-    EXPECT_NE(outputHandle, kInvalidFile);
-    runningCrc = 0xFFFFFFFFu;
+    FileHandle out = CreateOutputFile(outPath.c_str());
+    EXPECT_NE(out, kInvalidFile);
+    StartEntryOutput(out);
     CopyStoredEntry();
     CopyResult result;
-    result.bytesLeftAfter = bytesLeft;
-    EXPECT_TRUE(CloseFileHandle(outputHandle));
-    outputHandle = kInvalidFile;
+    result.bytesLeftAfter = archiveCursor.bytesLeft;
+    EXPECT_TRUE(EndEntryOutput());
     result.written = ReadBytes(outPath);
-    result.crc = runningCrc ^ 0xFFFFFFFFu;
-    result.headerCrc = localHeader.crc32;
+    result.crc = entryOutput.runningCrc ^ 0xFFFFFFFFu;
+    result.headerCrc = archiveCursor.localHeader.crc32;
     return result;
   }
 

@@ -42,10 +42,14 @@ class TargetFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetTestUi();
-    memcpy(targetFolder, "C:\\before", 10);
+    StartExtraction();
+    memcpy(extraction.targetFolder, "C:\\before", 10);
     ASSERT_TRUE(getcwd(savedFolder_, sizeof savedFolder_));
   }
-  void TearDown() override { ASSERT_EQ(chdir(savedFolder_), 0); }
+  void TearDown() override {
+    EndExtraction();
+    ASSERT_EQ(chdir(savedFolder_), 0);
+  }
   char savedFolder_[4096];
 };
 
@@ -54,24 +58,24 @@ TEST_F(TargetFolderTest, TakesFoldersUpTo255CharactersAndRefusesLongerOnes) {
   ASSERT_EQ(fits.size(), 255u);
   std::string text = fits;
   EXPECT_TRUE(TakeFolder(&text[0]));
-  EXPECT_EQ(std::string(targetFolder), fits);
+  EXPECT_EQ(std::string(extraction.targetFolder), fits);
 
   // One more character must not be cut off: that would be another folder.
   std::string tooLong = fits + "g";
   for (const std::string& refused : {tooLong, tooLong + std::string(3, 'h')}) {
-    memcpy(targetFolder, "C:\\before", 10);
+    memcpy(extraction.targetFolder, "C:\\before", 10);
     text = refused;
     EXPECT_FALSE(TakeFolder(&text[0]));
-    EXPECT_STREQ(targetFolder, "C:\\before");
+    EXPECT_STREQ(extraction.targetFolder, "C:\\before");
   }
   // The 258-byte buffer is never written past the terminator of a taken folder.
-  EXPECT_EQ(targetFolder[kTargetFolderSize - 1], 0);
+  EXPECT_EQ(extraction.targetFolder[kTargetFolderSize - 1], 0);
 }
 
 TEST_F(TargetFolderTest, CurrentFolderOrDotWhenItDoesNotFit) {
   char scratch[261];
   TakeCurrentFolder(scratch, sizeof scratch);
-  EXPECT_STREQ(targetFolder, savedFolder_);
+  EXPECT_STREQ(extraction.targetFolder, savedFolder_);
 
   // A current folder deeper than 260 characters: "." stands for it, never an
   // empty text (the drive's root) and never a cut path.
@@ -83,7 +87,7 @@ TEST_F(TargetFolderTest, CurrentFolderOrDotWhenItDoesNotFit) {
   }
   ASSERT_EQ(chdir(deep.c_str()), 0);
   TakeCurrentFolder(scratch, sizeof scratch);
-  EXPECT_STREQ(targetFolder, ".");
+  EXPECT_STREQ(extraction.targetFolder, ".");
   ASSERT_EQ(chdir(savedFolder_), 0);
 }
 

@@ -35,18 +35,20 @@ class WalkTest : public ::testing::Test {
  public:
   void SetUp() override {
     ResetTestUi();
-    password[0] = 0;
-    skipExisting = 0;
+    StartExtraction();
     out = dir / "out";
     RunCommand("rm -rf '" + out + "' && mkdir -p '" + out + "'");
     SetTarget(out);
   }
-  void TearDown() override { sfx.reset(); }
+  void TearDown() override {
+    sfx.reset();
+    EndExtraction();
+  }
 
   void SetTarget(const std::string& folder) {
     ASSERT_LT(folder.size(), static_cast<size_t>(kTargetFolderSize - 2));
-    folder.copy(targetFolder, folder.size());
-    targetFolder[folder.size()] = 0;
+    folder.copy(extraction.targetFolder, folder.size());
+    extraction.targetFolder[folder.size()] = 0;
   }
 
   // Writes the archive behind a stub place without block and opens it.
@@ -114,7 +116,6 @@ TEST_F(WalkTest, ListModeHoldsEveryNameSortedWithDuplicatesAsStored) {
             (std::vector<std::string>{"a.txt", "a.txt", "b/x.txt", "C.txt", "dir/"}));
   EXPECT_TRUE(Selected().empty());
   EXPECT_TRUE(testUi.messages.empty());
-  EXPECT_EQ(expectedSignature, 0x04034B50u);
 }
 
 TEST_F(WalkTest, ListModeWithoutHeaderAtArchiveBaseCannotReadHeader) {
@@ -132,7 +133,7 @@ TEST_F(WalkTest, ExtractsStoredDeflatedAndEncryptedEntriesIntoFolders) {
   testUi.passwordAnswers = {"pw"};
   ExtractAll();
   EXPECT_EQ(testUi.messages, Messages{kAllDone});
-  EXPECT_TRUE(allExtracted);
+  EXPECT_TRUE(extraction.allExtracted);
   EXPECT_EQ(OutFile("a/b/c.txt"), text);
   EXPECT_EQ(OutFile("stored.bin"), binary);
   EXPECT_EQ(OutFile("e/deflated.txt"), text);
@@ -141,7 +142,7 @@ TEST_F(WalkTest, ExtractsStoredDeflatedAndEncryptedEntriesIntoFolders) {
   EXPECT_EQ(OutFile("big.bin"), RandomBytes(70000, 3));
   EXPECT_EQ(testUi.passwordPrompts, 1);
   EXPECT_GE(testUi.pumpedMessages, 1);
-  EXPECT_FALSE(walkInProgress);
+  EXPECT_FALSE(extraction.walkInProgress);
 }
 
 TEST_F(WalkTest, NoItemSelectedShowsNothing) {
@@ -149,21 +150,21 @@ TEST_F(WalkTest, NoItemSelectedShowsNothing) {
   ListWalk();
   ExtractWalk();
   EXPECT_TRUE(testUi.messages.empty());
-  EXPECT_FALSE(allExtracted);
+  EXPECT_FALSE(extraction.allExtracted);
   EXPECT_FALSE(FileExists(out + "/a.txt"));
 }
 
 TEST_F(WalkTest, ExistingFilesAreSkippedOrOverwrittenBySkipExisting) {
   for (uint8_t skip : {1, 0}) {
     SCOPED_TRACE(skip);
-    skipExisting = skip;
+    extraction.skipExisting = skip;
     Open({Entry("a.txt", "new a", kStored), Entry("sub/b.txt", "new b", kDeflated)});
     RunCommand("mkdir -p '" + out + "/sub'");
     WriteBytes(out + "/a.txt", "old a, longer than the new");
     WriteBytes(out + "/sub/b.txt", "old b");
     ExtractAll();
     EXPECT_EQ(testUi.messages, Messages{kAllDone});
-    EXPECT_TRUE(allExtracted);
+    EXPECT_TRUE(extraction.allExtracted);
     EXPECT_TRUE(Selected().empty());
     EXPECT_EQ(OutFile("a.txt"), skip ? "old a, longer than the new" : "new a");
     EXPECT_EQ(OutFile("sub/b.txt"), skip ? "old b" : "new b");
@@ -175,7 +176,7 @@ TEST_F(WalkTest, FolderEntriesCreateTheirFoldersAndCountAsDone) {
         Entry("top/inner/file.txt", "x", kStored), Entry("deep/a/b/", "", kStored)});
   ExtractAll();
   EXPECT_EQ(testUi.messages, Messages{kAllDone});
-  EXPECT_TRUE(allExtracted);
+  EXPECT_TRUE(extraction.allExtracted);
   EXPECT_EQ(RunCommand("test -d '" + out + "/top/inner' -a -d '" + out + "/deep/a/b'"), 0);
   EXPECT_EQ(OutFile("top/inner/file.txt"), "x");
 }
@@ -186,7 +187,7 @@ TEST_F(WalkTest, FolderEntryOverAFileOrRefusedFolderFails) {
   ExtractAll();
   EXPECT_EQ(testUi.messages,
             (Messages{{"Error in directory " + WinOut("plain"), kIconWarning}, kNotAll}));
-  EXPECT_FALSE(allExtracted);
+  EXPECT_FALSE(extraction.allExtracted);
 }
 
 TEST_F(WalkTest, MessagesOfFailingEntries) {
@@ -255,7 +256,7 @@ TEST_F(WalkTest, MessagesOfFailingEntries) {
     c.prepare(*this);
     ExtractAll();
     EXPECT_EQ(testUi.messages, c.expected(*this));
-    EXPECT_EQ(allExtracted, testUi.messages.back() == kAllDone);
+    EXPECT_EQ(extraction.allExtracted, testUi.messages.back() == kAllDone);
     // A failed entry leaves nothing under its name, and no temporary file.
     for (const std::string& name : Selected()) EXPECT_FALSE(FileExists(out + "/" + name)) << name;
     EXPECT_EQ(RunCommand("test -z \"$(find '" + out + "' -name 'qp*.tmp')\""), 0);
@@ -299,7 +300,7 @@ TEST_F(WalkTest, FailedEntryLeavesTheFileOfItsNameAsItWas) {
       c.fault();
       ExtractAll();
       ResetPosixFaults();
-      EXPECT_FALSE(allExtracted);
+      EXPECT_FALSE(extraction.allExtracted);
       EXPECT_EQ(Selected(), std::vector<std::string>{"x.bin"});
       if (existing) {
         EXPECT_EQ(OutFile("x.bin"), "the good old file");
@@ -322,7 +323,7 @@ TEST_F(WalkTest, CrcMismatchKeepsTheSelectionForARetryOfExactlyThat) {
   // A second walk over the same selection touches only what failed, and a run
   // that skips existing files does not take the failed one for done.
   RunCommand("rm '" + out + "/good.txt'");
-  skipExisting = 1;
+  extraction.skipExisting = 1;
   testUi.messages.clear();
   ExtractWalk();
   EXPECT_EQ(testUi.messages, Messages{kNotAll});
@@ -345,7 +346,7 @@ TEST_F(WalkTest, ExistingLinkAtTheNameIsReplacedNotWrittenThrough) {
 
 TEST_F(WalkTest, ErrorReadingArchiveWhenPositioningFails) {
   Open({Entry("a.txt", "a", kStored)});
-  archiveBase = -1;
+  sfxConfig.archiveBase = -1;
   ListWalk();
   EXPECT_EQ(testUi.messages, (Messages{{"Error reading archive.", kIconError}}));
 }
@@ -360,7 +361,7 @@ TEST_F(WalkTest, EmptyNameEndsTheWalkAndTheListKeepsEarlierNames) {
   testUi.messages.clear();
   ExtractWalk();
   EXPECT_EQ(testUi.messages, (Messages{{"Invalid filename ", kIconError}}));
-  EXPECT_FALSE(allExtracted);
+  EXPECT_FALSE(extraction.allExtracted);
   EXPECT_EQ(OutFile("first.txt"), "1");
 }
 
@@ -491,7 +492,7 @@ TEST_F(WalkTest, DamageWhereAHeaderBelongsIsReported) {
     testUi.messages.clear();
     ExtractWalk();
     EXPECT_EQ(testUi.messages, Messages{c.damaged ? kNotAll : kAllDone});
-    EXPECT_EQ(allExtracted, !c.damaged);
+    EXPECT_EQ(extraction.allExtracted, !c.damaged);
     EXPECT_TRUE(Selected().empty());
     EXPECT_EQ(OutFile("b.txt"), "b");
   }
@@ -543,7 +544,7 @@ TEST_F(WalkTest, ArchiveCutShortIsDamage) {
     testUi.messages.clear();
     ExtractWalk();
     EXPECT_EQ(testUi.messages, Messages{c.damaged ? kNotAll : kAllDone});
-    EXPECT_EQ(allExtracted, !c.damaged);
+    EXPECT_EQ(extraction.allExtracted, !c.damaged);
     for (size_t i = 0; i < entries.size(); ++i) {
       EXPECT_EQ(FileExists(out + "/" + entries[i].name), i < c.extracted) << entries[i].name;
     }
@@ -589,6 +590,31 @@ TEST_F(WalkTest, EntriesWithImpossibleSizesFailAndWriteNothing) {
   }
 }
 
+// The first entry's size steps to a header just below 2 GiB whose name runs past
+// it: the data behind that name lies beyond every position the walk can reach,
+// so the walk ends there as at damage instead of computing a wrapped position.
+TEST_F(WalkTest, EntryWhoseDataLiesBeyond2GiBEndsTheWalkAsDamage) {
+  const int64_t kFarHeader = 0x7FFFFFFF - 40;
+  ZipLayout first = BuildZip({Entry("a.txt", "a", kStored)});
+  ZipLayout far = BuildZip({Entry("beyond-two-gib.txt", "b", kStored)});
+  uint32_t size = static_cast<uint32_t>(kFarHeader - kStubSize - kLocalHeaderSize - 5);
+  std::string firstEntry = first.bytes.substr(0, kLocalHeaderSize + 5 + 1);
+  firstEntry.replace(18, 4, reinterpret_cast<const char*>(&size), 4);
+  std::string path = dir / "far.exe";
+  WriteBytes(path, BuildSfx("", firstEntry));
+  // Sparse: the gap takes no disk space.
+  FILE* file = fopen(path.c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(fseeko(file, kFarHeader, SEEK_SET), 0);
+  ASSERT_EQ(fwrite(far.bytes.data(), 1, far.bytes.size(), file), far.bytes.size());
+  fclose(file);
+  sfx = std::make_unique<OpenSfx>(path);
+  ASSERT_TRUE(sfx->opened);
+  ListWalk();
+  EXPECT_EQ(dialog.entries.names, std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(testUi.messages, Messages{kNoHeader});
+}
+
 TEST_F(WalkTest, StreamedDeflatedEntryWithoutSizesFailsAndWritesNothing) {
   for (bool crcIsZero : {true, false}) {
     SCOPED_TRACE(crcIsZero);
@@ -598,7 +624,7 @@ TEST_F(WalkTest, StreamedDeflatedEntryWithoutSizesFailsAndWritesNothing) {
     Open({Entry("before.txt", "b", kStored), streamed});
     ExtractAll();
     EXPECT_EQ(testUi.messages, Messages{kNotAll});
-    EXPECT_FALSE(allExtracted);
+    EXPECT_FALSE(extraction.allExtracted);
     EXPECT_FALSE(FileExists(out + "/streamed.txt"));
     EXPECT_EQ(Selected(), std::vector<std::string>{"streamed.txt"});
     EXPECT_EQ(OutFile("before.txt"), "b");
@@ -648,14 +674,14 @@ TEST_F(WalkTest, PasswordPromptAnswers) {
     } else {
       // A silent stop: the entries not reached stay selected.
       EXPECT_TRUE(testUi.messages.empty());
-      EXPECT_FALSE(allExtracted);
+      EXPECT_FALSE(extraction.allExtracted);
       EXPECT_EQ(Selected(), (std::vector<std::string>{"locked.txt", "zlast.txt"}));
     }
   }
 }
 
 TEST_F(WalkTest, EncryptedEntryThatExistsStillRunsThePasswordStage) {
-  skipExisting = 1;
+  extraction.skipExisting = 1;
   Open({Locked("locked.txt", "new", 0, "pw")});
   WriteBytes(out + "/locked.txt", "old");
   testUi.passwordAnswers = {"pw"};
@@ -724,7 +750,7 @@ TEST_F(WalkTest, NoWalkStartsInsideARunningOne) {
   ListSetSel(List(), true, -1);
   bool sawFlag = false;
   testUi.onPump = [&] {
-    sawFlag = walkInProgress;
+    sawFlag = extraction.walkInProgress;
     // A second Extract press dispatched by the pump, and a list request.
     WalkArchive(&dialog, IDC_ENTRIES, false);
     WalkArchive(&dialog, IDC_ENTRIES, true);
@@ -733,7 +759,7 @@ TEST_F(WalkTest, NoWalkStartsInsideARunningOne) {
   EXPECT_TRUE(sawFlag);
   EXPECT_EQ(testUi.messages, Messages{kAllDone});
   EXPECT_EQ(dialog.entries.names.size(), 2u);
-  EXPECT_FALSE(walkInProgress);
+  EXPECT_FALSE(extraction.walkInProgress);
   EXPECT_EQ(OutFile("b.txt"), "b");
 }
 
@@ -741,7 +767,7 @@ TEST_F(WalkTest, TargetFolderLosesOneTrailingBackslash) {
   Open({Entry("a.txt", "a", kStored)});
   SetTarget(out + "\\");
   ExtractAll();
-  EXPECT_EQ(std::string(targetFolder), out);
+  EXPECT_EQ(std::string(extraction.targetFolder), out);
   EXPECT_EQ(OutFile("a.txt"), "a");
 }
 
@@ -763,7 +789,7 @@ TEST_F(WalkTest, FuzzCorpusWalksSafely) {
     OpenArchive(ReadBytes(corpus + "/" + input));
     testUi.passwordAnswers = {"pw"};
     ExtractAll();
-    EXPECT_FALSE(walkInProgress);
+    EXPECT_FALSE(extraction.walkInProgress);
     EXPECT_EQ(RunCommand("test \"$(ls -A '" + out + "')\" = target"), 0);
     EXPECT_EQ(RunCommand("test \"$(ls -A '" + dir.path +
                          "' | tr '\\n' ' ')\" = "
@@ -779,15 +805,16 @@ TEST(IsEntrySelected, SearchesBehindTheLastItemFoundAndWraps) {
   EntryList list = GetEntryList(&dialog, IDC_ENTRIES_SPARE);
   for (const char* name : {"b", "a", "B", "c"}) ListAdd(list, name);  // a b B c
   ListSetSel(list, true, 2);
-  lastListIndex = -1;
+  StartExtraction();
   EXPECT_FALSE(IsEntrySelected(list, "B"));  // the first match, "b"
-  EXPECT_EQ(lastListIndex, 1);
+  EXPECT_EQ(extraction.lastListIndex, 1);
   EXPECT_TRUE(IsEntrySelected(list, "b"));  // the next one, "B"
-  EXPECT_EQ(lastListIndex, 2);
+  EXPECT_EQ(extraction.lastListIndex, 2);
   EXPECT_FALSE(IsEntrySelected(list, "B"));  // wrapped round to "b"
-  EXPECT_EQ(lastListIndex, 1);
+  EXPECT_EQ(extraction.lastListIndex, 1);
   EXPECT_FALSE(IsEntrySelected(list, "missing"));
-  EXPECT_EQ(lastListIndex, -1);
+  EXPECT_EQ(extraction.lastListIndex, -1);
+  EndExtraction();
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ std::string WithSlashes(std::string path) {
 // True when program lies below the target folder but is none of the names that
 // this run extracted: the stub would start it all the same, and fail.
 bool StartsAFileNotExtracted(const std::string& program, const std::vector<std::string>& done) {
-  std::string below = WithSlashes(targetFolder);
+  std::string below = WithSlashes(extraction.targetFolder);
   if (below.empty() || below.back() != '/') below += '/';
   std::string path = WithSlashes(program);
   if (path.compare(0, below.size(), below) != 0) return false;

@@ -34,7 +34,7 @@ std::string Quoted(const std::string& text, int codePage) {
 // The run command as the launch splits it: the program, then after the first
 // '|' the parameters.
 std::string RunCommandParts(int codePage) {
-  std::string command = runCommand;
+  std::string command = program.runCommand;
   size_t bar = command.find('|');
   if (bar == std::string::npos) return "program " + Quoted(command, codePage) + ", no parameters";
   return "program " + Quoted(command.substr(0, bar), codePage) + ", parameters " +
@@ -43,7 +43,7 @@ std::string RunCommandParts(int codePage) {
 
 // What the stub makes of the default folder, where that is not the text itself.
 const char* FolderMeaning() {
-  if (!sfxConfig.hasDefaultFolder || !IsPrivateFolderMark(defaultFolder)) return "";
+  if (!sfxConfig.hasDefaultFolder || !IsPrivateFolderMark(program.defaultFolder)) return "";
   return " (a new private folder in the user's temporary folder, made for each run)";
 }
 
@@ -57,13 +57,13 @@ void PrintExecutionLevel(const std::string& file) {
 }
 
 void PrintConfig(int codePage) {
-  if (archiveBase == kStubSize) {
+  if (sfxConfig.archiveBase == kStubSize) {
     printf("configuration block: none (the dialog's defaults)\n");
   } else {
     printf("configuration block:\n");
-    PrintField("intro text", sfxConfig.hasIntroText ? Quoted(introText, codePage) : "none");
+    PrintField("intro text", sfxConfig.hasIntroText ? Quoted(program.introText, codePage) : "none");
     PrintField("default folder", sfxConfig.hasDefaultFolder
-                                     ? Quoted(defaultFolder, codePage) + FolderMeaning()
+                                     ? Quoted(program.defaultFolder, codePage) + FolderMeaning()
                                      : "none (the current folder)");
     PrintField("run command", sfxConfig.hasRunCommand ? RunCommandParts(codePage) : "none");
   }
@@ -72,7 +72,7 @@ void PrintConfig(int codePage) {
                                   ", " + (sfxConfig.overwriteChecked ? "checked" : "unchecked") +
                                   (sfxConfig.overwriteChecked ? " (existing files are overwritten)"
                                                               : " (existing files are skipped)"));
-  printf("archiveBase: 0x%X\n", static_cast<unsigned>(archiveBase));
+  printf("archiveBase: 0x%X\n", static_cast<unsigned>(sfxConfig.archiveBase));
 }
 
 // The name as the stub takes it, in UTF-8: a UTF-8 name through the ANSI code

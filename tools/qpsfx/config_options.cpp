@@ -3,16 +3,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "startup/config_block.h"
 #include "tools/qpsfx/text_encoding.h"
 
 namespace {
 
-const uint8_t kFileListFlag = 0x02;
-const uint8_t kHideOverwriteFlag = 0x04;
-const uint8_t kOverwriteFlag = 0x08;  // bits 3-4 = 1: the box starts checked
 const size_t kMaxTextLength = 255;
 const size_t kBlockHeaderSize = 7;
-const size_t kBlockSize = 256;
+const size_t kBlockSize = kConfigBlockSize;
 
 // Advance widths in pixels of the 8-point MS Sans Serif raster font (96 dpi),
 // characters 0x20 to 0xFF of code page 1252.

@@ -68,7 +68,7 @@ void ClearProgressLine() {
 }
 
 void DrawProgressLine() {
-  double done = archivePos > 0 ? archivePos : 0;
+  double done = archiveCursor.archivePos > 0 ? archiveCursor.archivePos : 0;
   double seconds = SecondsSince(progress.start);
   fprintf(stderr, "\r\033[K%d entries, %.1f of %.1f MB, %.1f MB/s", progress.entries,
           done / kMegabyte, progress.total / kMegabyte,
@@ -145,7 +145,7 @@ void ShowMessage(const char* text, uint32_t icon) {
 // The walk pumps once for every entry whose data it decodes: the progress
 // line's heartbeat.
 void PumpOneMessage() {
-  consoleUi.decodedItems.push_back(lastListIndex);
+  consoleUi.decodedItems.push_back(extraction.lastListIndex);
   if (!progress.active) return;
   ++progress.entries;
   if (SecondsSince(progress.drawn) >= kRedrawSeconds) DrawProgressLine();
@@ -157,17 +157,16 @@ void PrintShownSince(size_t first) {
   }
 }
 
-void PromptForPassword() {
+void PromptForPassword(char* password) {
   const std::vector<std::string>& preset = consoleUi.presetPasswords;
   size_t turn = static_cast<size_t>(consoleUi.passwordPrompts++);
   consoleUi.transcript.push_back("password");
   std::string answer = preset.empty() ? ReadPasswordFromTerminal("Enter password: ")
                                       : preset[turn < preset.size() ? turn : preset.size() - 1];
   // The prompt's edit holds at most 79 characters.
-  if (answer.size() > 79) answer.resize(79);
-  answer.copy(passwordText, answer.size());
-  passwordText[answer.size()] = 0;
-  passwordLength = static_cast<int32_t>(answer.size());
+  if (answer.size() > kPasswordSize - 1u) answer.resize(kPasswordSize - 1u);
+  answer.copy(password, answer.size());
+  password[answer.size()] = 0;
 }
 
 void StartProgram(const char* program, const char* parameters) {

@@ -35,25 +35,26 @@ void ListEntries(DialogLists& dialog) { WalkArchive(&dialog, IDC_ENTRIES, true);
 
 std::vector<HeaderRecord> ReadHeaderRecords() {
   std::vector<HeaderRecord> records;
-  SetLocalHeaderSignature();
-  SeekArchive(archiveBase, 0);
+  StartArchiveCursor(sfxConfig.archiveBase);
   while (ReadLocalHeader()) {
     HeaderRecord record;
-    record.position = archivePos;
-    record.flags = localHeader.flags;
-    record.method = localHeader.method;
-    record.compressedSize = localHeader.compressedSize;
-    record.size = localHeader.uncompressedSize;
-    record.crc32 = localHeader.crc32;
-    std::vector<char> name(localHeader.nameLength);
-    int32_t got = ReadFromFile(archiveHandle, name.data(), localHeader.nameLength);
+    record.position = archiveCursor.archivePos;
+    record.flags = archiveCursor.localHeader.flags;
+    record.method = archiveCursor.localHeader.method;
+    record.compressedSize = archiveCursor.localHeader.compressedSize;
+    record.size = archiveCursor.localHeader.uncompressedSize;
+    record.crc32 = archiveCursor.localHeader.crc32;
+    std::vector<char> name(archiveCursor.localHeader.nameLength);
+    int32_t got =
+        ReadFromFile(program.archiveHandle, name.data(), archiveCursor.localHeader.nameLength);
     record.name.assign(name.data(), got > 0 ? static_cast<size_t>(got) : 0);
-    std::vector<char> extra(localHeader.extraLength);
-    got = ReadFromFile(archiveHandle, extra.data(), localHeader.extraLength);
+    std::vector<char> extra(archiveCursor.localHeader.extraLength);
+    got = ReadFromFile(program.archiveHandle, extra.data(), archiveCursor.localHeader.extraLength);
     record.extra.assign(extra.data(), got > 0 ? static_cast<size_t>(got) : 0);
     records.push_back(record);
     SeekArchive(NextHeaderPosition(record.position), 0);
   }
+  EndArchiveCursor();
   return records;
 }
 
@@ -138,6 +139,7 @@ bool SelectEntries(DialogLists& dialog, const EntrySelection& selection) {
 }
 
 bool WalkSession::Open(const std::string& file) {
+  StartExtraction();
   if (!OpenSfxFile(file)) return false;
   file_ = file;
   open_ = true;
@@ -155,9 +157,9 @@ bool WalkSession::Select(const EntrySelection& selection) {
 }
 
 bool WalkSession::Walk(const std::string& folder, uint8_t skip, bool testOnly) {
-  folder.copy(targetFolder, folder.size());
-  targetFolder[folder.size()] = 0;
-  skipExisting = skip;
+  folder.copy(extraction.targetFolder, folder.size());
+  extraction.targetFolder[folder.size()] = 0;
+  extraction.skipExisting = skip;
   StartProgress(file_);
   consoleUi.muted = testOnly;
   posixOutputMode.discard = testOnly;
@@ -168,12 +170,13 @@ bool WalkSession::Walk(const std::string& folder, uint8_t skip, bool testOnly) {
   posixOutputMode.discard = false;
   consoleUi.muted = false;
   EndProgress();
-  return allExtracted;
+  return extraction.allExtracted;
 }
 
 void WalkSession::Close() {
   if (open_) CloseSfxFile();
   open_ = false;
+  EndExtraction();
 }
 
 std::vector<std::string> WalkSession::ExtractedNames() const {

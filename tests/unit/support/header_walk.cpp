@@ -6,14 +6,14 @@
 
 std::vector<WalkedEntry> WalkLocalHeaders(int limit) {
   std::vector<WalkedEntry> entries;
-  SetLocalHeaderSignature();
-  SeekArchive(archiveBase, 0);
+  StartArchiveCursor(sfxConfig.archiveBase);
   while (static_cast<int>(entries.size()) <= limit && ReadLocalHeader()) {
     WalkedEntry entry;
-    entry.position = archivePos;
-    entry.header = localHeader;
-    std::string name(localHeader.nameLength, '\0');
-    name.resize(static_cast<size_t>(ReadFromFile(archiveHandle, &name[0], localHeader.nameLength)));
+    entry.position = archiveCursor.archivePos;
+    entry.header = archiveCursor.localHeader;
+    std::string name(archiveCursor.localHeader.nameLength, '\0');
+    name.resize(static_cast<size_t>(
+        ReadFromFile(program.archiveHandle, &name[0], archiveCursor.localHeader.nameLength)));
     entry.name = name;
     entries.push_back(entry);
     SeekArchive(NextHeaderPosition(entry.position), 0);

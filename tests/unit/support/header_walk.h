@@ -17,5 +17,6 @@ struct WalkedEntry {
 };
 
 // From archiveBase until ReadLocalHeader gives up, or limit headers (a walk that
-// would not end shows as limit + 1 entries).
+// would not end shows as limit + 1 entries). The cursor is started at archiveBase
+// and left where the walk ended, for the caller to look at and end.
 std::vector<WalkedEntry> WalkLocalHeaders(int limit = 1000);

@@ -25,17 +25,16 @@ void PumpOneMessage() {
   if (testUi.onPump) testUi.onPump();
 }
 
-void PromptForPassword() {
+void PromptForPassword(char* password) {
   ++testUi.passwordPrompts;
   std::string answer;
   if (!testUi.passwordAnswers.empty()) {
     answer = testUi.passwordAnswers.front();
     testUi.passwordAnswers.pop_front();
   }
-  if (answer.size() > 79) answer.resize(79);
-  answer.copy(passwordText, answer.size());
-  passwordText[answer.size()] = 0;
-  passwordLength = static_cast<int32_t>(answer.size());
+  if (answer.size() > kPasswordSize - 1u) answer.resize(kPasswordSize - 1u);
+  answer.copy(password, answer.size());
+  password[answer.size()] = 0;
 }
 
 void StartProgram(const char* program, const char* parameters) {
