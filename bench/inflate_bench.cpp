@@ -65,10 +65,9 @@ std::string ZlibRawDeflate(const std::string& data, int level) {
 __attribute__((noinline)) uint32_t RunOurs(const char* compressedPath, int32_t compressedSize,
                                            FileHandle output) {
   program.archiveHandle = OpenFileForReading(compressedPath);
-  archiveCursor.localHeader = LocalFileHeader();
+  StartArchiveCursor(0);
   archiveCursor.bytesLeft = compressedSize;
-  entryOutput.outputHandle = output;
-  entryOutput.runningCrc = 0xFFFFFFFFu;
+  StartEntryOutput(output);  // the output file is the caller's: it stays open
   Inflate();
   CloseFileHandle(program.archiveHandle);
   return entryOutput.runningCrc ^ 0xFFFFFFFFu;
