@@ -103,18 +103,24 @@ void FolderOfPath(char* out, const char* path) {
   out[keep] = 0;
 }
 
-void CreateFolderChain(const char* path) {
+bool CreateFolderChain(const char* path) {
   char folder[kPathCapacity];
-  uint16_t length = TextLength(path);
-  if (length >= kPathCapacity) return;
-  memcpy(folder, path, length + 1u);
+  const uint16_t givenLength = TextLength(path);
+  if (givenLength >= kPathCapacity) return false;
+  memcpy(folder, path, givenLength + 1u);
+  uint16_t length = givenLength;
   if (length > 0 && folder[length - 1] == '\\') folder[--length] = 0;
-  if (length < 3) return;
-  if (PathExists(folder)) return;
+  if (length < 3) {
+    // Never made here; whether it exists is for the search to say.
+    memcpy(folder, path, givenLength + 1u);
+    return PathExists(folder);
+  }
+  if (PathExists(folder)) return true;
   char parent[kPathCapacity];
   FolderOfPath(parent, folder);
   // A folder part that is no shorter than the folder itself (C:x, or a name that
   // ends in ':') makes no progress: the chain stops there instead of recursing.
   if (TextLength(parent) < length) CreateFolderChain(parent);
-  CreateOneFolder(folder);
+  // A refusal may come from a folder that appeared meanwhile.
+  return CreateOneFolder(folder) || PathExists(folder);
 }

@@ -24,5 +24,7 @@ char* DropTrailingDotsAndBlanks(char* path);
 bool PathExists(char* text);
 // The folder part of path into out (out holds TextLength(path) + 1 bytes).
 void FolderOfPath(char* out, const char* path);
-// Makes the folder and every missing folder above it exist, as far as the system allows.
-void CreateFolderChain(const char* path);
+// Makes the folder and every missing folder above it exist, as far as the system
+// allows. True when the folder exists afterwards: found, made, or (for a drive
+// designation or a name too short to make) found by PathExists.
+bool CreateFolderChain(const char* path);

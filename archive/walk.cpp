@@ -268,8 +268,7 @@ EntryOutcome ExtractEntry(Walk& walk) {
       return kEntryNext;
     }
   } else {
-    CreateFolderChain(t.folderPath);
-    if (!PathExists(t.folderPath)) {
+    if (!CreateFolderChain(t.folderPath)) {
       ShowPathMessage("Error in directory ", t.folderPath, kIconWarning);
       return kEntryStop;
     }

@@ -192,28 +192,31 @@ TEST_F(FolderTest, PathExistsOnLongTexts) {
   }
 }
 
+// The answer tells whether the folder exists afterwards, so that the walk needs
+// no second look.
 TEST_F(FolderTest, CreateFolderChainCreatesFromTheTopDown) {
-  CreateFolderChain(Win("a\\b\\c").c_str());
+  EXPECT_TRUE(CreateFolderChain(Win("a\\b\\c").c_str()));
   EXPECT_TRUE(IsFolder(dir / "a/b/c"));
+  EXPECT_TRUE(CreateFolderChain(Win("a\\b\\c").c_str())) << "an existing folder";
 
   // Only the folder named; a trailing '\' is dropped once.
-  CreateFolderChain(Win("d\\").c_str());
+  EXPECT_TRUE(CreateFolderChain(Win("d\\").c_str()));
   EXPECT_TRUE(IsFolder(dir / "d"));
 
   // Existing folders are left alone; '/' separates as well.
-  CreateFolderChain((dir.path + "/a/b/e/f").c_str());
+  EXPECT_TRUE(CreateFolderChain((dir.path + "/a/b/e/f").c_str()));
   EXPECT_TRUE(IsFolder(dir / "a/b/e/f"));
   EXPECT_TRUE(IsFolder(dir / "a/b/c"));
 
   // A file in the way: the folder cannot be made, and nothing is reported.
-  CreateFolderChain(Win("file.txt\\x").c_str());
+  EXPECT_FALSE(CreateFolderChain(Win("file.txt\\x").c_str()));
   EXPECT_FALSE(IsFolder(dir / "file.txt/x"));
   EXPECT_TRUE(testUi.messages.empty());
 }
 
 TEST_F(FolderTest, CreateFolderChainStopsAtARefusedFolder) {
   posixFaults.refuseFolder = "/r2";
-  CreateFolderChain(Win("r1\\r2\\r3").c_str());
+  EXPECT_FALSE(CreateFolderChain(Win("r1\\r2\\r3").c_str()));
   EXPECT_TRUE(IsFolder(dir / "r1"));
   EXPECT_FALSE(IsFolder(dir / "r1/r2"));
   EXPECT_FALSE(IsFolder(dir / "r1/r2/r3"));
