@@ -231,19 +231,19 @@ bool FindFirstMatch(const char* pattern) {
   return true;
 }
 
-bool NameExists(const char* name) {
-  std::string path = ToPosixPath(name);
+bool NameExists(const char* path) {
+  std::string posixPath = ToPosixPath(path);
   // Windows finds no file or folder by a name that ends in a separator.
-  if (!path.empty() && path.back() == '/') return false;
-  if (posixOutputMode.discard) return SinkFolders().count(path) > 0;
-  if (PassesLink(path, false)) return false;
+  if (!posixPath.empty() && posixPath.back() == '/') return false;
+  if (posixOutputMode.discard) return SinkFolders().count(posixPath) > 0;
+  if (PassesLink(posixPath, false)) return false;
   struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return false;
+  if (lstat(posixPath.c_str(), &info) != 0) return false;
   // A link to a folder below the confining folder is no folder to write into;
   // a link that stands for a file is there to be replaced.
   struct stat target;
-  return !(S_ISLNK(info.st_mode) && PassesLink(path, true) && stat(path.c_str(), &target) == 0 &&
-           S_ISDIR(target.st_mode));
+  return !(S_ISLNK(info.st_mode) && PassesLink(posixPath, true) &&
+           stat(posixPath.c_str(), &target) == 0 && S_ISDIR(target.st_mode));
 }
 
 bool CreateOneFolder(const char* path) {
