@@ -262,16 +262,17 @@ EntryOutcome ExtractEntry(Walk& walk) {
   if (!walk.entryUnlocked) return kEntryStop;
 
   FolderOfPath(t.folderPath, t.fullPath);
-  if (PathExists(t.fullPath)) {
-    if (extraction.skipExisting == 1) {
-      Deselect(walk);
-      return kEntryNext;
-    }
-  } else {
-    if (!CreateFolderChain(t.folderPath)) {
-      ShowPathMessage("Error in directory ", t.folderPath, kIconWarning);
-      return kEntryStop;
-    }
+  // Only a walk that skips existing files asks whether this one exists: a file
+  // that is to be replaced either way costs no lookup, which on Windows means no
+  // search of its folder for a name that is not there. Its folder is made when
+  // missing; the folder of an existing file is found at once.
+  if (extraction.skipExisting == 1 && PathExists(t.fullPath)) {
+    Deselect(walk);
+    return kEntryNext;
+  }
+  if (!CreateFolderChain(t.folderPath)) {
+    ShowPathMessage("Error in directory ", t.folderPath, kIconWarning);
+    return kEntryStop;
   }
   return WriteEntryFile(walk, dataSize);
 }
