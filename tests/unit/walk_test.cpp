@@ -171,6 +171,27 @@ TEST_F(WalkTest, ExistingFilesAreSkippedOrOverwrittenBySkipExisting) {
   }
 }
 
+// A folder standing at a file entry's name: skipping leaves it as an existing
+// name; replacing fails at the rename, says so and keeps the entry selected.
+TEST_F(WalkTest, FileEntryWhereAFolderStandsIsSkippedOrFails) {
+  for (uint8_t skip : {1, 0}) {
+    SCOPED_TRACE(skip);
+    extraction.skipExisting = skip;
+    Open({Entry("taken", "data", kStored)});
+    RunCommand("mkdir -p '" + out + "/taken/inside'");
+    ExtractAll();
+    if (skip) {
+      EXPECT_EQ(testUi.messages, Messages{kAllDone});
+      EXPECT_TRUE(Selected().empty());
+    } else {
+      EXPECT_EQ(testUi.messages,
+                (Messages{{"Cannot open file " + WinOut("taken"), kIconWarning}, kNotAll}));
+      EXPECT_EQ(Selected().size(), 1u);
+    }
+    EXPECT_EQ(RunCommand("test -d '" + out + "/taken/inside'"), 0) << "the folder stays";
+  }
+}
+
 TEST_F(WalkTest, FolderEntriesCreateTheirFoldersAndCountAsDone) {
   Open({Entry("top/", "", kStored), Entry("top/inner\\", "", kStored),
         Entry("top/inner/file.txt", "x", kStored), Entry("deep/a/b/", "", kStored)});
