@@ -41,6 +41,28 @@ exit
             (std::vector<std::string>{"alpha.txt=alpha\n", "m/", "m/beta.txt=beta\n"}));
 }
 
+// The list is filled with its redrawing held off; once full it must be drawn.
+TEST(FileList, TheFilledListIsDrawn) {
+  Scenario scenario;
+  scenario.sfx = MakeSfx("", kThreeFiles);
+  scenario.steps = R"(start
+wait main
+click main 3
+wait filelist
+drawn filelist 301
+click filelist 2
+gone filelist
+show main
+click main 2
+exit
+)";
+  Outcome outcome = RunScenario(scenario);
+  EXPECT_EQ(outcome.transcript, std::string(kMain) +
+                                    "filelist +alpha.txt +m/beta.txt +zeta.txt\n"
+                                    "drawn filelist 301 yes\n" +
+                                    kMain + "exit 0 started=0\n");
+}
+
 TEST(FileList, CancelReturnsToTheMainDialogAndTheNextListStartsAllSelected) {
   Scenario scenario;
   scenario.sfx = MakeSfx("", kThreeFiles);

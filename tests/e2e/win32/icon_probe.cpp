@@ -179,6 +179,22 @@ bool SnapWindow(HWND window, const std::string& pngPath) {
   return std::fclose(out) == 0 && written;
 }
 
+int CountShownColours(HWND window) {
+  const size_t kEnough = 8;  // text on a background shows more than this already
+  RECT area;
+  GetClientRect(window, &area);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&area), 2);
+  if (area.right <= area.left || area.bottom <= area.top) return 0;
+  Bitmap shown = CaptureScreen(area);
+  std::vector<uint32_t> colours;
+  for (uint32_t pixel : shown.pixels) {
+    if (std::find(colours.begin(), colours.end(), pixel) != colours.end()) continue;
+    colours.push_back(pixel);
+    if (colours.size() == kEnough) break;
+  }
+  return static_cast<int>(colours.size());
+}
+
 std::string IdentifyMessageIcon(HWND messageBox, DWORD timeoutMs) {
   HWND control = GetDlgItem(messageBox, kIconControl);
   if (!control || !IsWindowVisible(control)) return "none";

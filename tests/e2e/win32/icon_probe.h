@@ -14,6 +14,10 @@
 // Writes what the screen shows of the window (frame included) to a PNG file.
 bool SnapWindow(HWND window, const std::string& pngPath);
 
+// How many colours the screen shows inside the window's client area, counted up
+// to a small cap: 1 for an area that nothing was drawn on but its background.
+int CountShownColours(HWND window);
+
 // "error", "warning", "information", "question", "none" (no icon control shown),
 // or "unknown" when no system icon matches the pixels.
 std::string IdentifyMessageIcon(HWND messageBox, DWORD timeoutMs);

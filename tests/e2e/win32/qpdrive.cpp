@@ -23,6 +23,8 @@
 //   command KIND ID     WM_COMMAND with ID posted to the dialog
 //   toggle KIND ID NAME toggles the selection of the list item NAME
 //   snap KIND PATH      writes a picture of the dialog as the screen shows it (PNG)
+//   drawn KIND ID       records "drawn KIND ID yes" when the screen shows more than
+//                       one colour inside the control, "no" when only its background
 //   write PATH TEXT     writes a file (TEXT, no line end) while the stub runs
 //   remove PATH         removes a file or an empty folder while the stub runs
 //   hold PATH           opens the file without any sharing until the script ends
@@ -159,6 +161,15 @@ class Driver {
       std::string path = RestOf(args);
       Sync();
       if (!SnapWindow(Current(KindArg(kind)), path)) throw Failure{"cannot write " + path};
+    } else if (step == "drawn") {
+      std::istringstream args(rest);
+      std::string kind;
+      int id = 0;
+      args >> kind >> id;
+      Sync();
+      HWND control = GetDlgItem(Current(KindArg(kind)), id);
+      Record("drawn " + kind + " " + std::to_string(id) + " " +
+             (CountShownColours(control) > 1 ? "yes" : "no"));
     } else if (step == "write") {
       size_t blank = rest.find(' ');
       std::ofstream(rest.substr(0, blank), std::ios::binary | std::ios::trunc)
