@@ -83,9 +83,6 @@ struct Walk {
   // The name's UTF-8 form is invalid or has a character the ANSI code page
   // lacks: entryName holds the raw bytes, and the entry is refused.
   bool nameUnconvertible;
-  // False at the start of every selected entry; true once that entry is not
-  // encrypted or its password fitted.
-  bool entryUnlocked;
   // Whether the closing summary is shown: false at the start of every selected
   // entry, true once its outcome is one the summary reports, which is every
   // outcome but a password stage that failed.
@@ -226,7 +223,6 @@ EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
 
 EntryOutcome ExtractEntry(Walk& walk) {
   WalkTexts& t = *walk.texts;
-  walk.entryUnlocked = false;
   walk.summaryDue = false;
   bool encrypted = (archiveCursor.localHeader.flags & 1) != 0;
 
@@ -257,9 +253,10 @@ EntryOutcome ExtractEntry(Walk& walk) {
   }
   int32_t dataSize = static_cast<int32_t>(compressedSize - headerBytes);
 
-  walk.entryUnlocked = !encrypted || UnlockEntry();
-  walk.summaryDue = walk.entryUnlocked;
-  if (!walk.entryUnlocked) return kEntryStop;
+  // A password stage that fails ends the walk without a summary.
+  bool entryUnlocked = !encrypted || UnlockEntry();
+  walk.summaryDue = entryUnlocked;
+  if (!entryUnlocked) return kEntryStop;
 
   FolderOfPath(t.folderPath, t.fullPath);
   // Only a walk that skips existing files asks whether this one exists: a file
@@ -393,7 +390,6 @@ void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   extraction.allExtracted = false;
   Walk walk;
   walk.listOnly = listOnly;
-  walk.entryUnlocked = false;
   walk.summaryDue = false;
   walk.damaged = false;
   walk.nameCut = false;

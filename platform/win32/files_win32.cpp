@@ -35,7 +35,7 @@ FileHandle CreateTemporaryFile(const char* folder, char* temporaryPath) {
   const uint32_t kNumbers = 0x10000;
   static uint16_t nextNumber;
 
-  int32_t length = lstrlenA(folder);
+  int32_t length = static_cast<int32_t>(strlen(folder));
   if (length + 1 + static_cast<int32_t>(sizeof kName) > kTemporaryPathCapacity) return kInvalidFile;
   memcpy(temporaryPath, folder, static_cast<size_t>(length));
   if (length > 0 && folder[length - 1] != '\\') temporaryPath[length++] = '\\';
