@@ -1,4 +1,5 @@
-// Which of the system's icons a message box of another process shows.
+// What the screen shows of another process's windows: which of the system's
+// icons a message box shows, whether anything is drawn in a control, a picture.
 //
 // The icon handle in the box's static (id 1088) belongs to the stub's process and
 // Wine gives every process its own handles for the shared system icons, so the
