@@ -179,7 +179,7 @@ std::string ReadInput(const std::string& path) {
 // for a plain ZIP archive or an SFX file without one.
 std::string BlockOfSfxFile(const WrapOptions& options, const std::string& bytes) {
   const char kBlockMark[] = "@QP";
-  if (bytes.size() < static_cast<size_t>(kStubSize + kConfigBlockSize) ||
+  if (bytes.size() < static_cast<size_t>(kStubSize) + kConfigBlockSize ||
       bytes.compare(kStubSize, strlen(kBlockMark), kBlockMark) != 0 ||
       !StartsWithStub(options.input)) {
     return std::string();
