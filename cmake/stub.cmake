@@ -43,8 +43,11 @@ target_compile_definitions(quillpack-sfx-image PRIVATE WIN32_LEAN_AND_MEAN QP_ST
 set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/win32/runtime_win32.cpp PROPERTIES
   COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns")
 set_target_properties(quillpack-sfx-image PROPERTIES OUTPUT_NAME quillpack-sfx-unpadded SUFFIX .exe)
+set(QP_STUB_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/stub.ld)
 target_link_options(quillpack-sfx-image PRIVATE
-  -nostdlib -nostartfiles -Wl,-e,_StubEntry -Wl,--gc-sections -s -Wl,--no-insert-timestamp)
+  -nostdlib -nostartfiles -Wl,-e,_StubEntry -Wl,--gc-sections -s -Wl,--no-insert-timestamp
+  -Wl,-T,${QP_STUB_LINKER_SCRIPT} -Wl,--orphan-handling=error)
+set_property(TARGET quillpack-sfx-image APPEND PROPERTY LINK_DEPENDS ${QP_STUB_LINKER_SCRIPT})
 target_link_libraries(quillpack-sfx-image PRIVATE kernel32 user32 shell32 gcc)
 
 set(QP_STUB_EXE ${CMAKE_BINARY_DIR}/quillpack-sfx.exe)
