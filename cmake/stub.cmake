@@ -52,6 +52,14 @@ target_compile_options(quillpack-sfx-image PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${Q
 # what the program uses.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/win32/runtime_win32.cpp PROPERTIES
   COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-lto")
+# A function called from one place is kept as a function instead of being
+# merged into its caller, which makes the stub smaller; not in the decoder and
+# the checks (inflate/, integrity/), whose functions run per byte or per code.
+# Elsewhere such a call happens once per entry, chunk or click.
+set(QP_STUB_CALLED_ONCE_KEPT ${QP_CORE_SOURCES} ${QP_STUB_ONLY})
+list(FILTER QP_STUB_CALLED_ONCE_KEPT EXCLUDE REGEX "/(inflate|integrity)/")
+set_property(SOURCE ${QP_STUB_CALLED_ONCE_KEPT} APPEND PROPERTY COMPILE_OPTIONS
+  -fno-inline-functions-called-once)
 set_target_properties(quillpack-sfx-image PROPERTIES OUTPUT_NAME quillpack-sfx-unpadded SUFFIX .exe)
 set(QP_STUB_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/stub.ld)
 target_link_options(quillpack-sfx-image PRIVATE
