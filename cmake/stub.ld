@@ -1,14 +1,14 @@
-/* The stub's layout: four sections instead of the default six.
+/* The stub's layout: five sections instead of the default seven.
 
    Every section starts on a 512-byte boundary of the file, so each one costs the
    rest of its last 512 bytes. The read-only data and the import tables go into
    .text, which is read-only once the image is loaded; the loader makes the
    import address table writable while it binds it and read-only again after, so
    the bound table is no longer writable as it is in a separate .idata. Writable
-   data stays in .data, which is not executable. Resources and base relocations
-   keep their own sections: the linker finds both data directories by section
-   name, and the relocations keep the image movable (address space layout
-   randomisation). */
+   data stays in .data and .bss, which are not executable. Resources and base
+   relocations keep their own sections: the linker finds both data directories
+   by section name, and the relocations keep the image movable (address space
+   layout randomisation). */
 OUTPUT_FORMAT(pei-i386)
 SECTIONS
 {
@@ -41,6 +41,10 @@ SECTIONS
   {
     *(.data)
     *(SORT(.data$*))
+  }
+  /* Zero-initialised data takes no room in the file: the loader provides it. */
+  .bss BLOCK(__section_alignment__) :
+  {
     *(.bss)
     *(SORT(.bss$*))
     *(COMMON)
