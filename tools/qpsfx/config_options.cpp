@@ -11,7 +11,6 @@
 
 namespace {
 
-const size_t kBlockHeaderSize = 7;
 const size_t kBlockSize = kConfigBlockSize;
 
 // Advance widths in pixels of the 8-point MS Sans Serif raster font (96 dpi),
@@ -196,17 +195,30 @@ std::string WithCrLf(const std::string& text) {
   return out;
 }
 
-bool BuildBlockBytes(uint8_t flags, const std::string& intro, const std::string& folder,
-                     const std::string& command, std::string& block, std::string& error) {
+// The record at the end of the block's filler, carrying the switches.
+std::string BlockRecordBytes(uint16_t switches) {
+  std::string record(reinterpret_cast<const char*>(kBlockRecordSignature),
+                     kBlockRecordSignatureSize);
+  record += static_cast<char>(switches & 0xFF);
+  record += static_cast<char>(switches >> 8);
+  record.append(kBlockRecordSize - record.size(), '\0');
+  return record;
+}
+
+bool BuildBlockBytes(uint8_t flags, uint16_t recordSwitches, const std::string& intro,
+                     const std::string& folder, const std::string& command, std::string& block,
+                     std::string& error) {
   if (!CheckText("the intro text", intro, error) ||
       !CheckText("the default folder", folder, error) ||
       !CheckText("the run command", command, error)) {
     return false;
   }
   // The three share one room, smaller than the 255 bytes a length byte could
-  // give one of them: the limit told is that room.
+  // give one of them: the limit told is that room. Without switches the block
+  // has no record and the texts may fill it.
+  size_t textsEnd = recordSwitches ? kBlockTextsEndWithRecord : kBlockSize;
   size_t used = kBlockHeaderSize + intro.size() + folder.size() + command.size();
-  if (used > kBlockSize) {
+  if (used > textsEnd) {
     size_t texts = used - kBlockHeaderSize;
     const char* alone = texts == intro.size()     ? "the intro text"
                         : texts == folder.size()  ? "the default folder"
@@ -216,7 +228,10 @@ bool BuildBlockBytes(uint8_t flags, const std::string& intro, const std::string&
                    : "intro text, default folder and run command take " + std::to_string(texts) +
                          " bytes together") +
             "; the configuration block holds at most " +
-            std::to_string(kBlockSize - kBlockHeaderSize);
+            std::to_string(textsEnd - kBlockHeaderSize) +
+            (recordSwitches ? " beside its record of switches (" +
+                                  std::to_string(kBlockRecordSize) + " bytes)"
+                            : std::string());
     return false;
   }
   block = "@QP";
@@ -225,7 +240,8 @@ bool BuildBlockBytes(uint8_t flags, const std::string& intro, const std::string&
   block += static_cast<char>(folder.size());
   block += static_cast<char>(command.size());
   block += intro + folder + command;
-  block.append(kBlockSize - block.size(), '.');
+  block.append(textsEnd - block.size(), '.');
+  if (recordSwitches) block += BlockRecordBytes(recordSwitches);
   return true;
 }
 
@@ -254,5 +270,6 @@ bool MakeConfigBlock(const ConfigOptions& options, std::string& block, std::stri
       !EncodeText("the run command", options.run, options.codePage, encodedRun, error)) {
     return false;
   }
-  return BuildBlockBytes(flags, encodedIntro, encodedFolder, encodedRun, block, error);
+  return BuildBlockBytes(flags, options.recordSwitches, encodedIntro, encodedFolder, encodedRun,
+                         block, error);
 }
