@@ -370,8 +370,8 @@ TEST_F(QpsfxTest, ExtractIntoAFullDiskFailsWithTheReason) {
   RunCommand("umount '" + small + "'");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "qpsfx: error: not extracted: big.txt\n"
-            "qpsfx: error: Couldn't get extracted the selected files. (No space left on device)\n");
+            "qpsfx: error: not extracted: big.txt (No space left on device)\n"
+            "qpsfx: error: Couldn't get extracted the selected files.\n");
   EXPECT_EQ(ReadBytes(dir / "listing"), "fits.txt\n");
 }
 

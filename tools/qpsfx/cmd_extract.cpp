@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -105,7 +106,11 @@ void ReportOutcome(const WalkSession& session, bool complete) {
   for (size_t i = 0; i < entries.names.size(); ++i) {
     if (!entries.selected[i]) continue;
     if (!session.StoppedByPassword(i)) {
-      PrintError("not extracted: " + FromCodePage(entries.names[i], kDefaultCodePage));
+      auto reason = consoleUi.entryErrors.find(static_cast<int32_t>(i));
+      PrintError("not extracted: " + FromCodePage(entries.names[i], kDefaultCodePage) +
+                 (reason == consoleUi.entryErrors.end()
+                      ? std::string()
+                      : std::string(" (") + strerror(reason->second) + ")"));
     }
     // The stub's dialog stays open only after an incomplete walk.
     if (!complete) consoleUi.transcript.push_back(TranscriptLine("selected", entries.names[i]));

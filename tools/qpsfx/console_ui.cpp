@@ -119,6 +119,15 @@ bool IsClosingSummary(const char* text) {
          strcmp(text, "Couldn't get extracted the selected files.") == 0;
 }
 
+// A write or close that failed without a message of its own failed the entry
+// decoded last: its reason goes with that entry, not with the next message.
+void KeepReasonOfLastEntry() {
+  int error = TakeLastFileError();
+  if (error != 0 && !consoleUi.decodedItems.empty()) {
+    consoleUi.entryErrors[consoleUi.decodedItems.back()] = error;
+  }
+}
+
 void PrintShown(const std::string& text, uint32_t icon) {
   ClearProgressLine();
   if (icon == kIconError) {
@@ -150,6 +159,8 @@ void EndProgress() {
 
 void ShowMessage(const char* text, uint32_t icon) {
   consoleUi.busySincePrompt = true;
+  bool heldBack = consoleUi.holdSummary && IsClosingSummary(text);
+  if (heldBack) KeepReasonOfLastEntry();
   consoleUi.shown.push_back({text, icon});
   consoleUi.transcript.push_back(TranscriptLine(std::string("message ") + IconName(icon), text));
   std::string printed = ConsoleText(text, icon);
@@ -161,7 +172,7 @@ void ShowMessage(const char* text, uint32_t icon) {
     return;
   }
   if (consoleUi.muted) return;
-  if (consoleUi.holdSummary && IsClosingSummary(text)) {
+  if (heldBack) {
     consoleUi.heldSummary.push_back({printed, icon});
     return;
   }
@@ -177,6 +188,7 @@ void PrintHeldSummary() {
 // line counts the entries by it.
 void PumpOneMessage() {
   consoleUi.busySincePrompt = true;
+  if (consoleUi.holdSummary) KeepReasonOfLastEntry();
   consoleUi.decodedItems.push_back(extraction.lastListIndex);
   if (progress.active) ++progress.entries;
 }

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct ConsoleUi {
   // being printed, so that a command prints it after its lines per entry.
   bool holdSummary = false;
   std::vector<ShownMessage> heldSummary;
+  // The system's reason for a write or close that failed an entry without a
+  // message of its own, by the entry's list item (kept while holdSummary).
+  std::map<int32_t, int> entryErrors;
 };
 extern ConsoleUi consoleUi;
 

@@ -168,6 +168,7 @@ bool WalkSession::Walk(const std::string& folder, uint8_t skip, bool testOnly) {
   // Links that already stand below the folder are never followed.
   if (!testOnly) posixOutputMode.confinedTo = folder;
   consoleUi.decodedItems.clear();
+  consoleUi.entryErrors.clear();
   consoleUi.promptItem = -1;
   consoleUi.promptTry = 0;
   consoleUi.noTerminalForPassword = false;
