@@ -3,6 +3,7 @@
 #include "archive/cursor.h"
 #include "platform/files.h"
 #include "resources/resource_ids.h"
+#include "startup/image_end.h"
 #include "startup/startup.h"
 
 SfxConfig sfxConfig;
@@ -16,7 +17,7 @@ static void ReadText(char* buffer, uint8_t length) {
 }
 
 void ReadConfigBlock() {
-  sfxConfig.archiveBase = kStubSize;
+  sfxConfig.archiveBase = FindImageEnd();
   sfxConfig.overwriteChecked = 1;
   sfxConfig.hasRunCommand = false;
   sfxConfig.hasDefaultFolder = false;

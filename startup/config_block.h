@@ -22,8 +22,8 @@ struct SfxConfig {
   bool hideOverwriteOption;
   int32_t overwriteControlId;
   uint8_t overwriteChecked;
-  // Where the archive starts in the program's file: behind the stub, and behind
-  // the block when there is one.
+  // Where the archive starts in the program's file: at the end of the stub's
+  // image (FindImageEnd), and behind the block when there is one.
   int32_t archiveBase;
 };
 
@@ -34,6 +34,7 @@ extern SfxConfig sfxConfig;
 inline bool OverwriteStartsChecked() { return sfxConfig.overwriteControlId == IDC_OVERWRITE; }
 
 // Fills sfxConfig, introText, defaultFolder and runCommand from the block and
-// sets archiveBase; without a block the defaults stand. A default folder "##"
+// sets archiveBase; without a block the defaults stand. The block is looked
+// for at the end of the stub's image (FindImageEnd). A default folder "##"
 // is left as read (see PrepareDefaultFolder).
 void ReadConfigBlock();
