@@ -271,6 +271,7 @@ void PrintSummary(const WrapOptions& options, size_t entries, size_t streamed,
 
 int RunWrap(const WrapOptions& options) {
   std::string block = ConfigBlock(options);
+  StubImage stub = StubFor(options.config);
   std::string bytes = ReadInput(options.input);
   ZipDirectory directory = ReadDirectory(options, bytes);
   std::vector<LocalEntry> locals = LocateEntries(options, bytes, directory);
@@ -278,7 +279,7 @@ int RunWrap(const WrapOptions& options) {
 
   std::string error;
   SfxWriter writer;
-  if (!writer.Open(options.output, block, error, options.config.admin)) Refuse(error, kExitFailed);
+  if (!writer.Open(options.output, stub, block, error)) Refuse(error, kExitFailed);
   for (LocalEntry* local : order) CopyEntry(options, bytes, *local, writer);
   for (const LocalEntry& local : locals) {
     std::string record = local.central->record;

@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/posix/posix_host.h"
-#include "startup/stub_size.h"
-#include "tools/qpsfx/execution_level.h"
-#include "tools/qpsfx/stub_image.h"
+#include "startup/image_end.h"
 #include "tools/qpsfx/zip_format.h"
 
 namespace {
@@ -19,18 +19,19 @@ const uint32_t kMaxEntries = 0xFFFF;  // more needs Zip64, which the stub does n
 
 SfxWriter::~SfxWriter() { Abort(); }
 
-bool SfxWriter::Open(const std::string& path, const std::string& block, std::string& error,
-                     bool requireAdministrator, const std::string& shownPath) {
-  if (kStubImageSize != static_cast<size_t>(kStubSize)) {
-    error = "the embedded stub is " + std::to_string(kStubImageSize) + " bytes, not " +
-            std::to_string(kStubSize);
+bool SfxWriter::Open(const std::string& path, const StubImage& stub, const std::string& block,
+                     std::string& error, const std::string& shownPath) {
+  int32_t headers = static_cast<int32_t>(std::min<size_t>(stub.bytes.size(), kImageHeadersSize));
+  int32_t end = ImageEndOfHeaders(reinterpret_cast<const uint8_t*>(stub.bytes.data()), headers);
+  if (stub.bytes.size() > static_cast<size_t>(end)) {
+    error = "the stub's image holds " + std::to_string(stub.bytes.size() - end) +
+            " bytes behind its last section";
     return false;
   }
-  std::string stub(reinterpret_cast<const char*>(kStubImage), kStubImageSize);
-  if (requireAdministrator && !RequireAdministrator(stub)) {
-    error = "the embedded stub's manifest holds no execution level to rewrite";
-    return false;
-  }
+  std::string image = stub.bytes;
+  image.resize(end, '\0');
+  checksumAt_ = stub.needsChecksum ? ChecksumOffset(image) : 0;
+  if (checksumAt_ > 0) checksum_.reset(new PeChecksum(checksumAt_));
   path_ = path;
   shownPath_ = shownPath.empty() ? path : shownPath;
   tempPath_ = path + ".qpsfx-" + std::to_string(getpid()) + ".tmp";
@@ -51,7 +52,8 @@ bool SfxWriter::Open(const std::string& path, const std::string& block, std::str
   }
   setvbuf(file_, nullptr, _IOFBF, 1 << 20);
   offset_ = 0;
-  return Write(stub, error) && Write(block, error);
+  archiveStart_ = image.size() + block.size();
+  return Write(image, error) && Write(block, error);
 }
 
 bool SfxWriter::Write(const std::string& bytes, std::string& error) {
@@ -68,6 +70,7 @@ bool SfxWriter::Write(const void* data, size_t size, std::string& error) {
     error = "cannot write " + shownPath_ + " (" + strerror(errno) + ")";
     return false;
   }
+  if (checksum_) checksum_->Add(data, size);
   offset_ += size;
   return true;
 }
@@ -83,6 +86,7 @@ bool SfxWriter::Finish(const std::string& comment, std::string& error) {
   std::string end = EndRecordBytes(entries_, static_cast<uint32_t>(central_.size()),
                                    static_cast<uint32_t>(centralOffset), comment);
   if (!Write(end, error)) return false;
+  if (checksum_ && !WriteChecksum(error)) return false;
   FILE* file = file_;
   file_ = nullptr;
   if (fflush(file) != 0 || fsync(fileno(file)) != 0) {
@@ -102,6 +106,19 @@ bool SfxWriter::Finish(const std::string& comment, std::string& error) {
     return false;
   }
   SetTemporaryFileInFlight(nullptr);
+  return true;
+}
+
+bool SfxWriter::WriteChecksum(std::string& error) {
+  uint32_t value = checksum_->Value();
+  unsigned char bytes[4] = {
+      static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+      static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+  if (fseek(file_, static_cast<long>(checksumAt_), SEEK_SET) != 0 ||
+      fwrite(bytes, 1, sizeof bytes, file_) != sizeof bytes || fseek(file_, 0, SEEK_END) != 0) {
+    error = "cannot write " + shownPath_ + " (" + strerror(errno) + ")";
+    return false;
+  }
   return true;
 }
 
