@@ -286,6 +286,36 @@ TEST_F(Customise, BlockAndArchiveFollowTheLongerImage) {
   EXPECT_EQ(ReadTree(dir / "out2"), ReadTree(dir / "src"));
 }
 
+// A signature over a customised file covers the archive behind the longer image.
+TEST_F(Customise, SignedFileVerifiesAndAChangedArchiveByteBreaksIt) {
+  if (!HaveProgram("osslsigncode") || !HaveProgram("openssl")) {
+    GTEST_SKIP() << "osslsigncode or openssl is missing (scripts/bootstrap installs them)";
+  }
+  std::string made = dir / "custom.exe";
+  ASSERT_EQ(Create("--icon " + Quote(dir / "app.ico") + " --title Signed", made).status, 0);
+  ASSERT_EQ(Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Quillpack test' "
+                  "-addext extendedKeyUsage=codeSigning -keyout " +
+                  Quote(dir / "key.pem") + " -out " + Quote(dir / "cert.pem"))
+                .status,
+            0);
+  std::string signedFile = dir / "signed.exe";
+  RunResult sign =
+      Shell("osslsigncode sign -h sha256 -certs " + Quote(dir / "cert.pem") + " -key " +
+            Quote(dir / "key.pem") + " -in " + Quote(made) + " -out " + Quote(signedFile));
+  ASSERT_EQ(sign.status, 0) << sign.output;
+  std::string verify = "osslsigncode verify -CAfile " + Quote(dir / "cert.pem") + " -in ";
+  RunResult verified = Shell(verify + Quote(signedFile));
+  EXPECT_EQ(verified.status, 0) << verified.output;
+  EXPECT_EQ(ZipReadersObject(signedFile), "");
+
+  std::string bytes = ReadBytes(signedFile);
+  size_t entry = bytes.find(std::string("PK\x03\x04", 4));
+  ASSERT_GT(entry, static_cast<size_t>(0x7C00));
+  bytes[entry + 40] ^= 1;
+  WriteBytes(dir / "tampered.exe", bytes);
+  EXPECT_NE(Shell(verify + Quote(dir / "tampered.exe")).status, 0);
+}
+
 TEST_F(Customise, SameInputsGiveTheSameBytes) {
   std::string options = "--mtime 2026-01-01 --icon " + Quote(dir / "app.ico") +
                         " --version-info FileVersion=1.2 --title Same";
@@ -298,6 +328,8 @@ TEST_F(Customise, RefusedWithTheReason) {
   WriteBytes(dir / "not.ico", "GIF89a, not an icon");
   std::string cut = icon.substr(0, 6 + 16 * 4 + 100);
   WriteBytes(dir / "cut.ico", cut);
+  // Pixels whose bytes are a ZIP local header's signature.
+  WriteBytes(dir / "zip.ico", IconFile({{16, BitmapImage(16, 0x04034B50)}}));
   const struct {
     std::string options, reason;
   } cases[] = {
@@ -310,6 +342,8 @@ TEST_F(Customise, RefusedWithTheReason) {
       {"--icon " + Quote(dir / "not.ico"), "is no icon file (.ico)"},
       {"--icon " + Quote(dir / "cut.ico"), "image 1 is not a PNG or bitmap image within the file"},
       {"--icon " + Quote(dir / "missing.ico"), "cannot read"},
+      {"--icon " + Quote(dir / "zip.ico"),
+       "would hold the bytes 50 4B 03 04 of a ZIP local header"},
       {"--title " + std::string(128, 'x'), "--title must hold 1 to 127 characters"},
       {"--title ''", "--title must hold 1 to 127 characters"},
   };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "tools/qpsfx/zip_format.h"
+
 namespace {
 
 // PE32 headers: offsets within the DOS header, the file header (from the PE
@@ -23,6 +25,7 @@ const size_t kDirectoriesAt = 96;
 const size_t kDirectorySize = 8;
 const uint32_t kResourceDirectory = 2;
 const size_t kSectionHeaderSize = 40;
+const size_t kSectionNameSize = 8;
 const size_t kVirtualSizeAt = 8;  // within a section header
 const size_t kVirtualAddressAt = 12;
 const size_t kRawSizeAt = 16;
@@ -42,35 +45,6 @@ const uint32_t kHighBit = 0x80000000u;
 const size_t kDataAlignment = 8;
 const int kTreeLevels = 3;  // type, name, language
 
-uint32_t Get16(const std::string& bytes, size_t at) {
-  if (at > bytes.size() || bytes.size() - at < 2) return 0;
-  return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8;
-}
-
-uint32_t Get32(const std::string& bytes, size_t at) {
-  return Get16(bytes, at) | Get16(bytes, at + 2) << 16;
-}
-
-void Set16(std::string& bytes, size_t at, uint32_t value) {
-  bytes[at] = static_cast<char>(value);
-  bytes[at + 1] = static_cast<char>(value >> 8);
-}
-
-void Set32(std::string& bytes, size_t at, uint32_t value) {
-  Set16(bytes, at, value & 0xFFFF);
-  Set16(bytes, at + 2, value >> 16);
-}
-
-void Put16(std::string& bytes, uint32_t value) {
-  bytes += static_cast<char>(value);
-  bytes += static_cast<char>(value >> 8);
-}
-
-void Put32(std::string& bytes, uint32_t value) {
-  Put16(bytes, value & 0xFFFF);
-  Put16(bytes, value >> 16);
-}
-
 uint32_t AlignUp(uint32_t value, uint32_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
 }
@@ -88,6 +62,12 @@ struct PeLayout {
   uint32_t sectionAlignment = 0, fileAlignment = 0;
   std::vector<Section> sections;
 };
+
+// A section's name: up to eight bytes, zero-padded.
+std::string SectionName(const std::string& image, size_t header) {
+  std::string name = image.substr(header, kSectionNameSize);
+  return name.substr(0, name.find('\0'));
+}
 
 bool ReadLayout(const std::string& image, PeLayout& layout, std::string& error) {
   error = "the stub is no PE32 image";
@@ -114,7 +94,7 @@ bool ReadLayout(const std::string& image, PeLayout& layout, std::string& error) 
                     Get32(image, at + kVirtualSizeAt),
                     Get32(image, at + kRawPointerAt),
                     Get32(image, at + kRawSizeAt),
-                    image.substr(at, 8).c_str()};
+                    SectionName(image, at)};
     if (section.rawPointer > image.size() || image.size() - section.rawPointer < section.rawSize) {
       error = "section " + section.name + " of the stub lies beyond its image";
       return false;
@@ -274,26 +254,26 @@ std::string BuildSection(const ResourceTree& tree, uint32_t rva) {
     uint32_t named = 0;
     for (const ResourceId& id : directory.ids) named += id.IsText() ? 1 : 0;
     bytes.append(kNamedCountAt, '\0');  // characteristics, time stamp and version: zero
-    Put16(bytes, named);
-    Put16(bytes, directory.ids.size() - named);
+    PutLe16(bytes, named);
+    PutLe16(bytes, directory.ids.size() - named);
     for (size_t i = 0; i < directory.ids.size(); ++i) {
       const ResourceId& id = directory.ids[i];
-      Put32(bytes, id.IsText() ? (nameAt[id.text] | kHighBit) : id.number);
-      Put32(bytes, directory.subdirectories[i] >= 0
-                       ? (directoryAt[directory.subdirectories[i]] | kHighBit)
-                       : entryAt[directory.leaves[i]]);
+      PutLe32(bytes, id.IsText() ? (nameAt[id.text] | kHighBit) : id.number);
+      PutLe32(bytes, directory.subdirectories[i] >= 0
+                         ? (directoryAt[directory.subdirectories[i]] | kHighBit)
+                         : entryAt[directory.leaves[i]]);
     }
   }
   for (const auto& name : nameAt) {
-    Put16(bytes, name.first.size());
-    for (char16_t c : name.first) Put16(bytes, c);
+    PutLe16(bytes, name.first.size());
+    for (char16_t c : name.first) PutLe16(bytes, c);
   }
   bytes.resize(entriesAt, '\0');
   for (const auto& item : tree) {
-    Put32(bytes, rva + dataAt[&item]);
-    Put32(bytes, item.second.size());
-    Put32(bytes, 0);  // code page
-    Put32(bytes, 0);
+    PutLe32(bytes, rva + dataAt[&item]);
+    PutLe32(bytes, item.second.size());
+    PutLe32(bytes, 0);  // code page
+    PutLe32(bytes, 0);
   }
   for (const auto& item : tree) {
     bytes.resize(dataAt[&item], '\0');
@@ -303,6 +283,15 @@ std::string BuildSection(const ResourceTree& tree, uint32_t rva) {
 }
 
 }  // namespace
+
+uint32_t Get16(const std::string& bytes, size_t at) {
+  if (at > bytes.size() || bytes.size() - at < 2) return 0;
+  return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8;
+}
+
+uint32_t Get32(const std::string& bytes, size_t at) {
+  return Get16(bytes, at) | Get16(bytes, at + 2) << 16;
+}
 
 bool operator<(const ResourceId& a, const ResourceId& b) {
   if (a.IsText() != b.IsText()) return a.IsText();
@@ -371,28 +360,28 @@ bool WriteResources(std::string& image, const ResourceTree& tree, std::string& e
         uint32_t target = Get32(image, at);
         uint32_t span = AlignUp(section.virtualSize, layout.sectionAlignment);
         if (target >= section.virtualAddress && target - section.virtualAddress < span) {
-          Set32(rebuilt, at, static_cast<uint32_t>(target + virtualShift));
+          SetLe32(rebuilt, at, static_cast<uint32_t>(target + virtualShift));
         }
       }
       rebuilt.resize(moved.rawPointer, '\0');
       rebuilt += image.substr(section.rawPointer, section.rawSize);
-      Set32(rebuilt, section.header + kVirtualAddressAt, moved.virtualAddress);
-      Set32(rebuilt, section.header + kRawPointerAt, moved.rawPointer);
+      SetLe32(rebuilt, section.header + kVirtualAddressAt, moved.virtualAddress);
+      SetLe32(rebuilt, section.header + kRawPointerAt, moved.rawPointer);
     } else if (section.header == resources.header) {
       moved.virtualSize = built.size();
       moved.rawSize = rawSize;
-      Set32(rebuilt, section.header + kVirtualSizeAt, moved.virtualSize);
-      Set32(rebuilt, section.header + kRawSizeAt, moved.rawSize);
+      SetLe32(rebuilt, section.header + kVirtualSizeAt, moved.virtualSize);
+      SetLe32(rebuilt, section.header + kRawSizeAt, moved.rawSize);
     }
     imageSize = std::max(
         imageSize, moved.virtualAddress + AlignUp(moved.virtualSize, layout.sectionAlignment));
     if (Get32(rebuilt, section.header + kCharacteristicsAt) & kInitializedData)
       initializedData += moved.rawSize;
   }
-  Set32(rebuilt, directory + 4, built.size());
-  Set32(rebuilt, layout.optional + kImageSizeAt, imageSize);
-  Set32(rebuilt, layout.optional + kInitializedDataSizeAt, initializedData);
-  Set32(rebuilt, layout.optional + kChecksumAt, 0);
+  SetLe32(rebuilt, directory + 4, built.size());
+  SetLe32(rebuilt, layout.optional + kImageSizeAt, imageSize);
+  SetLe32(rebuilt, layout.optional + kInitializedDataSizeAt, initializedData);
+  SetLe32(rebuilt, layout.optional + kChecksumAt, 0);
   image = rebuilt;
   return true;
 }

@@ -37,6 +37,10 @@ struct ResourceKey {
 // Every resource of an image by type, name and language, in directory order.
 typedef std::map<ResourceKey, std::string> ResourceTree;
 
+// Bounded little-endian reads of a byte string: 0 for bytes beyond its end.
+uint32_t Get16(const std::string& bytes, size_t at);
+uint32_t Get32(const std::string& bytes, size_t at);
+
 // Resource types the stub carries.
 const uint16_t kResourceIcon = 3;
 const uint16_t kResourceString = 6;

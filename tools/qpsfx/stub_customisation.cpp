@@ -10,6 +10,7 @@
 #include "tools/qpsfx/execution_level.h"
 #include "tools/qpsfx/pe_resources.h"
 #include "tools/qpsfx/stub_image.h"
+#include "tools/qpsfx/zip_format.h"
 
 const char* const kVersionKeys[] = {"CompanyName",      "ProductName",    "FileDescription",
                                     "FileVersion",      "ProductVersion", "LegalCopyright",
@@ -19,6 +20,7 @@ const size_t kVersionKeyCount = sizeof kVersionKeys / sizeof kVersionKeys[0];
 namespace {
 
 const uint16_t kDefaultLanguage = 0x409;
+const char kLocalHeaderSignature[] = "PK\x03\x04";
 const uint32_t kMaxNodeLength = 0xFFFF;
 
 // Icon files: a 6-byte header (reserved, type 1, count) and a 16-byte entry an
@@ -50,24 +52,6 @@ const uint16_t kStringsPerBlock = 16;
 // coordinates, then menu, class and caption.
 const size_t kDialogHeaderSize = 18;
 const uint32_t kDialogSetFont = 0x40;
-
-uint32_t Get16(const std::string& bytes, size_t at) {
-  if (at > bytes.size() || bytes.size() - at < 2) return 0;
-  return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8;
-}
-
-uint32_t Get32(const std::string& bytes, size_t at) {
-  return Get16(bytes, at) | Get16(bytes, at + 2) << 16;
-}
-
-void Put16(std::string& bytes, uint32_t value) {
-  bytes += static_cast<char>(value);
-  bytes += static_cast<char>(value >> 8);
-}
-
-void Set32(std::string& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
-}
 
 void PadTo4(std::string& bytes) { bytes.resize((bytes.size() + 3) & ~size_t(3), '\0'); }
 
@@ -137,7 +121,7 @@ std::string Utf16ToUtf8(const std::u16string& text) {
 
 std::string Utf16Bytes(const std::u16string& text) {
   std::string bytes;
-  for (char16_t c : text) Put16(bytes, c);
+  for (char16_t c : text) PutLe16(bytes, c);
   return bytes;
 }
 
@@ -218,7 +202,7 @@ bool ApplyIcon(const std::string& path, ResourceTree& tree, std::string& error) 
     uint16_t id = static_cast<uint16_t>(i + 1);
     tree[ResourceKey{ResourceId::Number(kResourceIcon), ResourceId::Number(id), language}] = image;
     group += file.substr(entry, kGroupEntryHead);
-    Put16(group, id);
+    PutLe16(group, id);
   }
   ResourceId name = ResourceId::Text(Utf16(RESOURCE_NAME(IDI_PROGRAM)));
   tree[ResourceKey{ResourceId::Number(kResourceGroupIcon), name, language}] = group;
@@ -260,11 +244,11 @@ bool ParseNode(const std::string& bytes, size_t at, size_t end, VersionNode& nod
 // The node's bytes; false when it passes the 64 KiB a version node can hold.
 bool WriteNode(const VersionNode& node, std::string& bytes) {
   std::string out;
-  Put16(out, 0);
-  Put16(out, node.valueLength);
-  Put16(out, node.type);
+  PutLe16(out, 0);
+  PutLe16(out, node.valueLength);
+  PutLe16(out, node.type);
   out += Utf16Bytes(node.key);
-  Put16(out, 0);
+  PutLe16(out, 0);
   PadTo4(out);
   out += node.value;
   for (const VersionNode& child : node.children) {
@@ -353,8 +337,8 @@ bool SetVersionString(VersionNode& root, const std::string& setting, std::string
       return false;
     }
     size_t at = fileVersion ? kFileVersionAt : kProductVersionAt;
-    Set32(root.value, at, high);
-    Set32(root.value, at + 4, low);
+    SetLe32(root.value, at, high);
+    SetLe32(root.value, at + 4, low);
   }
   VersionNode* table = StringTable(root);
   VersionNode* node = Child(*table, Utf16(key.c_str()));
@@ -363,7 +347,7 @@ bool SetVersionString(VersionNode& root, const std::string& setting, std::string
     node = &table->children.back();
   }
   node->value = Utf16Bytes(text);
-  Put16(node->value, 0);
+  PutLe16(node->value, 0);
   node->valueLength = static_cast<uint16_t>(text.size() + 1);
   return true;
 }
@@ -422,7 +406,7 @@ bool SetDialogCaption(std::string& dialog, const std::u16string& caption) {
   size_t itemsAt = AlignTo4(headerEnd);
   if (itemsAt > dialog.size()) return false;
   std::string rebuilt = dialog.substr(0, captionAt) + Utf16Bytes(caption);
-  Put16(rebuilt, 0);
+  PutLe16(rebuilt, 0);
   rebuilt += dialog.substr(captionEnd, headerEnd - captionEnd);
   PadTo4(rebuilt);
   rebuilt += dialog.substr(itemsAt);
@@ -450,10 +434,10 @@ bool ApplyTitle(const std::string& title, ResourceTree& tree, std::string& error
   std::string block;
   for (uint16_t i = 0; i < kStringsPerBlock; ++i) {
     if (i == IDS_TITLE % kStringsPerBlock) {
-      Put16(block, text.size());
+      PutLe16(block, text.size());
       block += Utf16Bytes(text);
     } else {
-      Put16(block, 0);
+      PutLe16(block, 0);
     }
   }
   uint16_t language = LanguageOf(tree, kResourceDialog);
@@ -506,6 +490,15 @@ bool BuildStubImage(const StubCustomisation& customisation, StubImage& stub, std
     }
     if (customisation.hasTitle && !ApplyTitle(customisation.title, tree, error)) return false;
     if (!WriteResources(stub.bytes, tree, error)) return false;
+    // Readers that walk a file forward from its start would take these bytes for
+    // an entry; the stock stub never holds them, and a customised one must not.
+    if (stub.bytes.find(std::string(kLocalHeaderSignature, 4)) != std::string::npos) {
+      error =
+          "the customised stub would hold the bytes 50 4B 03 04 of a ZIP local header, which "
+          "readers that scan the file from its start take for an entry: change the icon's "
+          "pixels or the version numbers";
+      return false;
+    }
   }
   if (customisation.admin && !RequireAdministrator(stub.bytes)) {
     error = "the embedded stub's manifest holds no execution level to rewrite";
