@@ -5,15 +5,6 @@
 #include "startup/startup.h"
 #include "startup/stub_size.h"
 
-// The fields of the DOS and PE headers that locate the section table.
-const int32_t kPeHeaderPointer = 0x3C;
-const uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
-const int32_t kSectionCountField = 6;      // from the signature
-const int32_t kOptionalSizeField = 20;
-const int32_t kOptionalHeaderStart = 24;
-const int32_t kSectionHeaderSize = 40;
-const int32_t kRawSizeField = 16;  // within a section header
-const int32_t kRawPointerField = 20;
 const uint32_t kLargestFileOffset = 0x7FFFFFFF;
 
 static uint32_t ReadLe16(const uint8_t* bytes) { return bytes[0] | bytes[1] << 8; }

@@ -12,6 +12,18 @@
 // the PE headers and the section table of the stub all lie within them.
 const int32_t kImageHeadersSize = 0x400;
 
+// Where the headers of a PE image locate its section table: the DOS header's
+// pointer to the PE signature; from the signature, the section count, the
+// optional header's size and start; within a section header, its raw data.
+const int32_t kPeHeaderPointer = 0x3C;
+const uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
+const int32_t kSectionCountField = 6;
+const int32_t kOptionalSizeField = 20;
+const int32_t kOptionalHeaderStart = 24;
+const int32_t kSectionHeaderSize = 40;
+const int32_t kRawSizeField = 16;
+const int32_t kRawPointerField = 20;
+
 // The end of the image whose first length bytes are headers, by the rule above.
 // Headers that are no PE image, or are cut short, give kStubSize; a section
 // whose end does not fit a file offset is not counted.

@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "startup/image_end.h"
 #include "tools/qpsfx/zip_format.h"
 
 namespace {
 
-// PE32 headers: offsets within the DOS header, the file header (from the PE
-// signature), the optional header and a section header.
-const size_t kPeHeaderPointer = 0x3C;
-const uint32_t kPeSignature = 0x00004550;
-const size_t kSectionCountAt = 6;
-const size_t kOptionalSizeAt = 20;
-const size_t kOptionalAt = 24;
+// PE32 headers beyond what locates the section table (startup/image_end.h):
+// offsets within the optional header and a section header.
 const uint16_t kPe32Magic = 0x10B;
 const size_t kInitializedDataSizeAt = 8;  // within the optional header
 const size_t kSectionAlignmentAt = 32;
@@ -24,12 +20,9 @@ const size_t kDirectoryCountAt = 92;
 const size_t kDirectoriesAt = 96;
 const size_t kDirectorySize = 8;
 const uint32_t kResourceDirectory = 2;
-const size_t kSectionHeaderSize = 40;
 const size_t kSectionNameSize = 8;
 const size_t kVirtualSizeAt = 8;  // within a section header
 const size_t kVirtualAddressAt = 12;
-const size_t kRawSizeAt = 16;
-const size_t kRawPointerAt = 20;
 const size_t kCharacteristicsAt = 36;
 const uint32_t kInitializedData = 0x40;  // section characteristics
 const char kRelocationSection[] = ".reloc";
@@ -71,11 +64,13 @@ std::string SectionName(const std::string& image, size_t header) {
 
 bool ReadLayout(const std::string& image, PeLayout& layout, std::string& error) {
   error = "the stub is no PE32 image";
-  if (image.size() < kPeHeaderPointer + 4 || image[0] != 'M' || image[1] != 'Z') return false;
+  if (image.size() < static_cast<size_t>(kPeHeaderPointer) + 4 || image[0] != 'M' ||
+      image[1] != 'Z')
+    return false;
   size_t pe = Get32(image, kPeHeaderPointer);
   if (Get32(image, pe) != kPeSignature) return false;
-  layout.optional = pe + kOptionalAt;
-  size_t optionalSize = Get16(image, pe + kOptionalSizeAt);
+  layout.optional = pe + kOptionalHeaderStart;
+  size_t optionalSize = Get16(image, pe + kOptionalSizeField);
   if (Get16(image, layout.optional) != kPe32Magic || optionalSize < kDirectoriesAt) return false;
   layout.sectionAlignment = Get32(image, layout.optional + kSectionAlignmentAt);
   layout.fileAlignment = Get32(image, layout.optional + kFileAlignmentAt);
@@ -85,15 +80,15 @@ bool ReadLayout(const std::string& image, PeLayout& layout, std::string& error) 
     return false;
   }
   size_t table = layout.optional + optionalSize;
-  size_t count = Get16(image, pe + kSectionCountAt);
+  size_t count = Get16(image, pe + kSectionCountField);
   if (table + count * kSectionHeaderSize > image.size()) return false;
   for (size_t i = 0; i < count; ++i) {
     size_t at = table + i * kSectionHeaderSize;
     Section section{at,
                     Get32(image, at + kVirtualAddressAt),
                     Get32(image, at + kVirtualSizeAt),
-                    Get32(image, at + kRawPointerAt),
-                    Get32(image, at + kRawSizeAt),
+                    Get32(image, at + kRawPointerField),
+                    Get32(image, at + kRawSizeField),
                     SectionName(image, at)};
     if (section.rawPointer > image.size() || image.size() - section.rawPointer < section.rawSize) {
       error = "section " + section.name + " of the stub lies beyond its image";
@@ -366,12 +361,12 @@ bool WriteResources(std::string& image, const ResourceTree& tree, std::string& e
       rebuilt.resize(moved.rawPointer, '\0');
       rebuilt += image.substr(section.rawPointer, section.rawSize);
       SetLe32(rebuilt, section.header + kVirtualAddressAt, moved.virtualAddress);
-      SetLe32(rebuilt, section.header + kRawPointerAt, moved.rawPointer);
+      SetLe32(rebuilt, section.header + kRawPointerField, moved.rawPointer);
     } else if (section.header == resources.header) {
       moved.virtualSize = built.size();
       moved.rawSize = rawSize;
       SetLe32(rebuilt, section.header + kVirtualSizeAt, moved.virtualSize);
-      SetLe32(rebuilt, section.header + kRawSizeAt, moved.rawSize);
+      SetLe32(rebuilt, section.header + kRawSizeField, moved.rawSize);
     }
     imageSize = std::max(
         imageSize, moved.virtualAddress + AlignUp(moved.virtualSize, layout.sectionAlignment));

@@ -9,7 +9,6 @@
 
 namespace {
 
-const size_t kNewHeaderPointer = 0x3C;  // e_lfanew of the DOS header
 const uint16_t kMachineI386 = 0x14C;
 const size_t kFileHeaderSize = 20;
 
@@ -31,8 +30,8 @@ bool StartsWithStub(const std::string& path) {
   in.seekg(0);
   if (!in.read(reinterpret_cast<char*>(head.data()), kImageHeadersSize)) return false;
   if (head[0] != 'M' || head[1] != 'Z') return false;
-  size_t pe = Read32(head, kNewHeaderPointer);
-  if (pe + 4 + kFileHeaderSize > head.size() || Read32(head, pe) != 0x00004550u) return false;
+  size_t pe = Read32(head, kPeHeaderPointer);
+  if (pe + 4 + kFileHeaderSize > head.size() || Read32(head, pe) != kPeSignature) return false;
   if (Read16(head, pe + 4) != kMachineI386) return false;
   return fileSize >= static_cast<uint64_t>(ImageEndOfHeaders(head.data(), kImageHeadersSize));
 }
