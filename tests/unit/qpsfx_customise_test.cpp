@@ -275,11 +275,15 @@ TEST_F(Customise, BlockAndArchiveFollowTheLongerImage) {
   EXPECT_EQ(extracted.status, 0) << extracted.output;
   EXPECT_EQ(ReadTree(dir / "out"), ReadTree(dir / "src"));
 
-  // wrap of the customised SFX file as a ZIP archive, customised anew.
+  // wrap of the customised SFX file, customised anew: its block is found behind
+  // the longer image and kept.
   std::string wrapped = dir / "wrapped.exe";
   RunResult wrap =
       Shell(Qpsfx() + " wrap -q -o " + Quote(wrapped) + " --title Again " + Quote(sfx));
   ASSERT_EQ(wrap.status, 0) << wrap.output;
+  info = Shell(Qpsfx() + " info -q " + Quote(wrapped));
+  EXPECT_NE(info.output.find("title: \"Again\""), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("intro text         \"Hello\""), std::string::npos) << info.output;
   EXPECT_EQ(ZipReadersObject(wrapped), "");
   extracted = ExtractSfx(wrapped, dir / "out2");
   EXPECT_EQ(extracted.status, 0) << extracted.output;

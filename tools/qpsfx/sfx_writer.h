@@ -22,8 +22,10 @@ class SfxWriter {
 
   // Writes the stub's image, padded to where it ends by the stub's own rule
   // (ImageEndOfHeaders), then the block; a stub that needs one gets its checksum
-  // over the whole file when it is finished. Messages name shownPath when given
-  // (the path as the user wrote it), else path.
+  // over the whole file when it is finished. path "-" is standard output
+  // (refused when it is a terminal); any other path that exists must be a
+  // regular file. Messages name shownPath when given (the path as the user
+  // wrote it), else path.
   bool Open(const std::string& path, const StubImage& stub, const std::string& block,
             std::string& error, const std::string& shownPath = std::string());
   // The file offset of the next byte written.
@@ -48,8 +50,10 @@ class SfxWriter {
  private:
   // Writes the checksum over what was written into the stub's header.
   bool WriteChecksum(std::string& error);
+  bool OpenStandardOutput(const std::string& stub, const std::string& block, std::string& error);
 
   FILE* file_ = nullptr;
+  bool toStandardOutput_ = false;
   std::string path_;
   std::string shownPath_;
   std::string tempPath_;
