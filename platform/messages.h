@@ -9,8 +9,9 @@ enum MessageIcon : uint32_t {
   kIconInformation = 0x40,
 };
 
-// Shows a message box without owner, captioned "Quillpack 2.0 SFX", with an OK
-// button and the icon; returns when the user has dismissed it.
+// Shows a message box without owner, captioned "Quillpack 2.0 SFX" (or the
+// title the program carries as string IDS_TITLE), with an OK button and the
+// icon; returns when the user has dismissed it.
 void ShowMessage(const char* text, uint32_t icon);
 // The same for a fixed text directly followed by a path ("Cannot open file " + path).
 void ShowPathMessage(const char* text, const char* path, uint32_t icon);

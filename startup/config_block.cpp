@@ -3,6 +3,7 @@
 #include "archive/cursor.h"
 #include "platform/files.h"
 #include "resources/resource_ids.h"
+#include "startup/image_end.h"
 #include "startup/startup.h"
 
 SfxConfig sfxConfig;
@@ -30,7 +31,7 @@ static uint16_t ReadBlockRecord(int32_t blockStart, int32_t textsEnd) {
 }
 
 void ReadConfigBlock() {
-  sfxConfig.archiveBase = kStubSize;
+  sfxConfig.archiveBase = FindImageEnd();
   sfxConfig.overwriteChecked = 1;
   sfxConfig.hasRunCommand = false;
   sfxConfig.hasDefaultFolder = false;

@@ -1,17 +1,20 @@
-// qpsfx info: shows the execution level, the configuration block and the local
-// headers of an SFX file, read exactly as the stub reads them.
+// qpsfx info: shows the stub's execution level and resources, the configuration
+// block and the local headers of an SFX file, read exactly as the stub reads them.
 #include <stdio.h>
 
 #include <string>
 #include <vector>
 
 #include "archive/entry_name_encoding.h"
+#include "platform/messages.h"
 #include "startup/config_block.h"
+#include "startup/image_end.h"
 #include "startup/private_folder.h"
 #include "startup/startup.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/console_ui.h"
 #include "tools/qpsfx/execution_level.h"
+#include "tools/qpsfx/stub_customisation.h"
 #include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/walk_session.h"
 
@@ -66,17 +69,46 @@ std::string RecordSwitchesInWords(uint16_t switches) {
   return words;
 }
 
-void PrintExecutionLevel(const std::string& file) {
-  std::string image(kStubSize, '\0');
+// The stub's image in the file: its first bytes up to where the block or the
+// archive begins.
+std::string StubImageOf(const std::string& file, int32_t imageEnd) {
+  std::string image(imageEnd, '\0');
   FILE* in = fopen(file.c_str(), "rb");
   size_t got = in ? fread(&image[0], 1, image.size(), in) : 0;
   if (in) fclose(in);
   image.resize(got);
-  printf("execution level: %s\n", ExecutionLevel(image).c_str());
+  return image;
 }
 
-void PrintConfig(int codePage) {
-  if (sfxConfig.archiveBase == kStubSize) {
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}
+
+// The execution level, the icon, the title and the version information.
+void PrintStub(const std::string& image) {
+  printf("execution level: %s\n", ExecutionLevel(image).c_str());
+  StubResources resources;
+  std::string error;
+  if (!ReadStubResources(image, resources, error)) {
+    printf("resources: unreadable (%s)\n", error.c_str());
+    return;
+  }
+  printf("icon: %s\n", resources.iconSizes.empty() ? "none" : Joined(resources.iconSizes).c_str());
+  std::string title = resources.title.empty()
+                          ? "\"" + std::string(kMessageCaption) + "\" (the stock caption)"
+                          : "\"" + resources.title + "\"";
+  printf("title: %s\n", title.c_str());
+  printf("version information: file %s, product %s\n", resources.fileVersion.c_str(),
+         resources.productVersion.c_str());
+  for (const auto& field : resources.versionStrings) {
+    PrintField(field.first.c_str(), "\"" + field.second + "\"");
+  }
+}
+
+void PrintConfig(int codePage, int32_t imageEnd) {
+  if (sfxConfig.archiveBase == imageEnd) {
     printf("configuration block: none (the dialog's defaults)\n");
   } else {
     printf("configuration block:\n");
@@ -121,8 +153,9 @@ void PrintEntries(int codePage) {
 
 int RunInfo(const InfoOptions& options) {
   if (!OpenSfxFile(options.file)) return kExitBadInput;
-  PrintExecutionLevel(options.file);
-  PrintConfig(options.codePage);
+  int32_t imageEnd = FindImageEnd();
+  PrintStub(StubImageOf(options.file, imageEnd));
+  PrintConfig(options.codePage, imageEnd);
   // -q: the block alone.
   if (!consoleUi.quiet) PrintEntries(options.codePage);
   CloseSfxFile();
@@ -135,7 +168,8 @@ void AddInfo(CLI::App& app) {
   auto options = std::make_shared<InfoOptions>();
   CLI::App* info = app.add_subcommand(
       "info",
-      "Show what an SFX file holds. The execution level the stub asks for, the configuration "
+      "Show what an SFX file holds. The execution level the stub asks for, its icon sizes, "
+      "title and version information, the configuration "
       "block as stored, where the archive starts, and every local header the stub's forward "
       "walk finds (position, method, flags, sizes, CRC-32, name). Texts and names are shown "
       "in UTF-8.");

@@ -19,6 +19,7 @@
 #include "integrity/crc32.h"
 #include "platform/memory.h"
 #include "startup/config_block.h"
+#include "startup/image_end.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/config_options.h"
 #include "tools/qpsfx/entry_names.h"
@@ -179,12 +180,16 @@ std::string ReadInput(const std::string& path) {
 // for a plain ZIP archive or an SFX file without one.
 std::string BlockOfSfxFile(const WrapOptions& options, const std::string& bytes) {
   const char kBlockMark[] = "@QP";
-  if (bytes.size() < static_cast<size_t>(kStubSize) + kConfigBlockSize ||
-      bytes.compare(kStubSize, strlen(kBlockMark), kBlockMark) != 0 ||
-      !StartsWithStub(options.input)) {
+  if (!StartsWithStub(options.input)) return std::string();
+  // Where the stub finds its block: at the end of its image.
+  size_t at =
+      ImageEndOfHeaders(reinterpret_cast<const uint8_t*>(bytes.data()),
+                        static_cast<int32_t>(std::min<size_t>(bytes.size(), kImageHeadersSize)));
+  if (bytes.size() < at + kConfigBlockSize ||
+      bytes.compare(at, strlen(kBlockMark), kBlockMark) != 0) {
     return std::string();
   }
-  return bytes.substr(kStubSize, kConfigBlockSize);
+  return bytes.substr(at, kConfigBlockSize);
 }
 
 // The configuration block, with a warning (unless quiet) when its intro text
@@ -288,6 +293,7 @@ void PrintSummary(const WrapOptions& options, size_t entries, size_t streamed, O
 
 int RunWrap(const WrapOptions& options) {
   std::string block = ConfigBlock(options);
+  StubImage stub = StubFor(options.config);
   std::string bytes = ReadInput(options.input);
   // An SFX file wrapped again keeps its block unless the command line gives one.
   std::string oldBlock = BlockOfSfxFile(options, bytes);
@@ -304,7 +310,7 @@ int RunWrap(const WrapOptions& options) {
 
   std::string error;
   SfxWriter writer;
-  if (!writer.Open(options.output, block, error, options.config.admin)) Refuse(error);
+  if (!writer.Open(options.output, stub, block, error)) Refuse(error);
   for (LocalEntry* local : order) CopyEntry(options, bytes, *local, writer);
   for (const LocalEntry& local : locals) {
     std::string record = local.central->record;

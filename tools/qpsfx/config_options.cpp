@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "startup/config_block.h"
+#include "tools/qpsfx/refusal.h"
 #include "tools/qpsfx/text_encoding.h"
 
 namespace {
@@ -119,12 +120,42 @@ void AddConfigOptions(CLI::App* command, ConfigOptions& options) {
     option->excludes(noBlock);
   }
   noBlock->group(group);
-  command->add_flag("--admin", options.admin,
-                    "the SFX file asks for administrator rights when started (its manifest "
-                    "requires them; by default it runs with the user's rights)");
+  const char* stubGroup = "The stub's resources";
+  command
+      ->add_flag("--admin", options.stub.admin,
+                 "the SFX file asks for administrator rights when started (its manifest "
+                 "requires them; by default it runs with the user's rights)")
+      ->group(stubGroup);
+  command
+      ->add_option("--icon", options.stub.iconFile,
+                   "the SFX file's icon: every image of the .ico file (PNG images included), in "
+                   "its order")
+      ->type_name("FILE.ico")
+      ->group(stubGroup);
+  command
+      ->add_option("--version-info", options.stub.versionInfo,
+                   "a field of the version information, repeatable: CompanyName, ProductName, "
+                   "FileDescription, FileVersion, ProductVersion, LegalCopyright, "
+                   "OriginalFilename, InternalName or Comments; FileVersion and ProductVersion "
+                   "(up to four numbers, e.g. 3.1) also set the numeric versions")
+      ->type_name("KEY=VALUE")
+      ->group(stubGroup);
+  command
+      ->add_option("--title", options.stub.title,
+                   "caption of the dialogs and message boxes in place of \"Quillpack 2.0 SFX\" "
+                   "(up to 127 characters)")
+      ->each([&options](const std::string&) { options.stub.hasTitle = true; })
+      ->group(stubGroup);
   intro->excludes(introFile);
   folder->excludes(tempFolder);
   overwrite->excludes(skip);
+}
+
+StubImage StubFor(const ConfigOptions& options) {
+  StubImage stub;
+  std::string error;
+  if (!BuildStubImage(options.stub, stub, error)) Refuse(error);
+  return stub;
 }
 
 int IntroLinesInDialog(const std::string& intro) {

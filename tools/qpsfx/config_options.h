@@ -5,6 +5,8 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "tools/qpsfx/stub_customisation.h"
+
 struct ConfigOptions {
   std::string intro;
   std::string introFile;
@@ -16,8 +18,8 @@ struct ConfigOptions {
   bool overwrite = false;
   bool skipExisting = false;
   bool noBlock = false;
-  int codePage = 1252;  // the Windows code page the texts are written in
-  bool admin = false;   // the SFX file asks for administrator rights
+  int codePage = 1252;     // the Windows code page the texts are written in
+  StubCustomisation stub;  // icon, version information, title, execution level
   // Switches of the record at the end of the block (kSetupModeSwitch, ...); with
   // none the block has no record.
   uint16_t recordSwitches = 0;
@@ -26,6 +28,10 @@ struct ConfigOptions {
 void AddConfigOptions(CLI::App* command, ConfigOptions& options);
 // Whether the command line gave any option of the configuration block.
 bool BlockOptionsGiven(const CLI::App* command);
+
+// The stub the options ask for (stub_customisation.h); refused with the reason
+// when an option cannot be met.
+StubImage StubFor(const ConfigOptions& options);
 
 // The block's bytes, or an empty block with --no-block. The texts come as UTF-8
 // and are written in options.codePage. False, with error set, when the texts are
