@@ -15,6 +15,15 @@ static void ReadText(char* buffer, uint8_t length) {
   buffer[length] = 0;
 }
 
+// The length of a text as far as the block holds it: a text that would run past
+// the block's end is cut there, so nothing of the archive behind the block is
+// ever read as a text. room counts the block's bytes not yet taken.
+static uint8_t FitInBlock(uint8_t length, int32_t& room) {
+  uint8_t fit = length < room ? length : static_cast<uint8_t>(room);
+  room -= fit;
+  return fit;
+}
+
 void ReadConfigBlock() {
   sfxConfig.archiveBase = kStubSize;
   sfxConfig.overwriteChecked = 1;
@@ -42,9 +51,12 @@ void ReadConfigBlock() {
     sfxConfig.overwriteChecked = 0;
   }
 
-  uint8_t introLength = header[1];
-  uint8_t folderLength = header[2];
-  uint8_t commandLength = header[3];
+  int32_t room = kConfigBlockSize - kConfigHeaderSize;
+  uint8_t introLength = FitInBlock(header[1], room);
+  uint8_t folderLength = FitInBlock(header[2], room);
+  uint8_t commandLength = FitInBlock(header[3], room);
+  // A command cut short names another program: none is started.
+  if (commandLength != header[3]) commandLength = 0;
   sfxConfig.hasIntroText = introLength > 0;
   sfxConfig.hasDefaultFolder = folderLength > 0;
   sfxConfig.hasRunCommand = commandLength > 0;

@@ -6,6 +6,8 @@
 #include "startup/stub_size.h"
 
 const int32_t kConfigBlockSize = 0x100;
+// The magic, the flag byte and the three lengths; the texts follow.
+const int32_t kConfigHeaderSize = 7;
 
 // The block's flag byte. Bits 3-4 hold a two-bit overwrite mode: only mode 1
 // starts the overwrite box checked; 0, 2 and 3 start it unchecked.
@@ -35,5 +37,6 @@ inline bool OverwriteStartsChecked() { return sfxConfig.overwriteControlId == ID
 
 // Fills sfxConfig, introText, defaultFolder and runCommand from the block and
 // sets archiveBase; without a block the defaults stand. A default folder "##"
-// is left as read (see PrepareDefaultFolder).
+// is left as read (see PrepareDefaultFolder). Texts end with the block: one that
+// would run past its end is cut there, and a run command so cut is dropped.
 void ReadConfigBlock();

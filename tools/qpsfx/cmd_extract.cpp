@@ -70,8 +70,8 @@ bool StartsAFileNotExtracted(const std::string& program, const std::vector<std::
 void PrintRunCommand(const std::vector<std::string>& done) {
   char* program = ExpandCommandPart(kCommandProgram);
   char* parameters = ExpandCommandPart(kCommandParameters);
-  printf("the SFX file would start: \"%s\"", program);
-  if (parameters[0]) printf(" with parameters \"%s\"", parameters);
+  printf("the SFX file would start: \"%s\"", Visible(program).c_str());
+  if (parameters[0]) printf(" with parameters \"%s\"", Visible(parameters).c_str());
   if (StartsAFileNotExtracted(program, done)) printf(" (not among the extracted files)");
   printf("\n");
   ReleaseMemory(parameters);
@@ -92,7 +92,7 @@ void ReportOutcome(const WalkSession& session, bool complete) {
   std::vector<std::string> done = session.ExtractedNames();
   if (consoleUi.verbose) {
     for (const std::string& name : done) {
-      printf("extracted %s\n", FromCodePage(name, kDefaultCodePage).c_str());
+      printf("extracted %s\n", Visible(FromCodePage(name, kDefaultCodePage)).c_str());
     }
   }
   for (const std::string& name : session.LeftSelected()) {
