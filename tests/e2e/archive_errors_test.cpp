@@ -260,4 +260,31 @@ TEST(ArchiveErrors, BlockTextsEndWithTheBlockAndACutCommandIsNotStarted) {
   EXPECT_FALSE(outcome.Has("cwd/marker.txt"));
 }
 
+// A link (or junction) that already stands below the target folder is never
+// written through: its entry fails with "Error in directory "; the target folder
+// itself may be one.
+TEST(ArchiveErrors, LinkBelowTheTargetFailsItsEntry) {
+  Scenario scenario;
+  scenario.sfx = MakeSfx(
+      "", {Entry("data/x.txt", "evil\n", kDeflated), Entry("good.txt", "good\n", kDeflated)});
+  scenario.files["elsewhere/keep.txt"] = "far end\n";
+  scenario.links["cwd/data"] = "elsewhere";
+  scenario.steps =
+      "start\nwait main\nclick main 1\nmessage\nmessage\nsync\nshow main\nclick main 2\nexit\n";
+  Outcome outcome = RunScenario(scenario);
+  std::string main = Main("filelist=shown hint=shown lists=2/0");
+  EXPECT_EQ(outcome.transcript, main +
+                                    "message warning \"Error in directory {work}\\cwd\\data\"\n" +
+                                    kFailure + main + "exit 0 started=0\n");
+  EXPECT_EQ(outcome.Tree("elsewhere"), std::vector<std::string>{"keep.txt=far end\n"});
+
+  // Extracted into the link itself, as the target folder.
+  scenario.steps =
+      "start\nwait main\nset main 101 {work}\\cwd\\data\nclick main 1\nmessage\nexit\n";
+  outcome = RunScenario(scenario);
+  EXPECT_EQ(outcome.Tree("elsewhere"),
+            (std::vector<std::string>{"data/", "data/x.txt=evil\n", "good.txt=good\n",
+                                      "keep.txt=far end\n"}));
+}
+
 }  // namespace

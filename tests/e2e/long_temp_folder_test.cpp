@@ -53,7 +53,8 @@ std::string ShownFolder(const std::string& transcript) {
 
 // The temporary folder as default folder ("##"): too long to hold a folder of
 // the run's own, whether it exists or not, it is never taken itself: the user is
-// told, the folder edit stays empty, and Extract then takes the current folder.
+// told, the folder edit stays empty, and Extract then takes the current folder
+// (and, the extraction complete, the dialog ends).
 TEST(LongFolders, TemporaryFolderTooLongForAFolderOfItsOwnIsNeverTakenItself) {
   std::string deep = DeepFolder(258);
   std::string missing = DeepFolder(258);
@@ -70,7 +71,7 @@ TEST(LongFolders, TemporaryFolderTooLongForAFolderOfItsOwnIsNeverTakenItself) {
     std::string shownTemp = "{work}" + Windows(temp).substr(WindowsPath(ScenarioFolder()).size());
     EXPECT_EQ(outcome.transcript.substr(0, outcome.transcript.find('\n') + 1),
               "message warning \"Error in directory " + shownTemp + "\\\"\n");
-    EXPECT_EQ(ShownFolder(outcome.transcript), "{work}\\cwd") << outcome.transcript;
+    EXPECT_EQ(ShownFolder(outcome.transcript), "") << outcome.transcript;
     EXPECT_EQ(outcome.Read("cwd/a.txt"), "alpha");
     // Nothing was made in the temporary folder.
     EXPECT_EQ(outcome.Tree("cwd/" + deep), std::vector<std::string>{"keep="});
