@@ -287,4 +287,23 @@ TEST(ArchiveErrors, LinkBelowTheTargetFailsItsEntry) {
                                       "keep.txt=far end\n"}));
 }
 
+// An entry whose path fits is extracted: its temporary file takes no room of its
+// own. Here the folder has 250 characters and the name 6 (257 in all): a
+// temporary name of 10 characters beside the file would not fit.
+TEST(ArchiveErrors, EntryWhosePathFitsIsNotRefusedForItsTemporaryFile) {
+  const size_t kFolderLength = 250;
+  const size_t kNameLength = 6;
+  std::string cwd = WorkFolder() + "\\cwd\\";
+  std::string folder = std::string(kFolderLength - cwd.size() + 1, 'f');
+  std::string name = folder + "/" + std::string(kNameLength, 'n');
+  Scenario scenario;
+  scenario.sfx = MakeSfx("", {Entry(name, "fits\n", kDeflated)});
+  scenario.steps = "start\nwait main\nclick main 1\nmessage\nexit\n";
+  Outcome outcome = RunScenario(scenario);
+  EXPECT_EQ(outcome.transcript, Main("filelist=shown hint=shown lists=1/0") +
+                                    "message information \"All files have been extracted "
+                                    "successful.\"\nexit 0 started=0\n");
+  EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{folder + "/", name + "=fits\n"}));
+}
+
 }  // namespace
