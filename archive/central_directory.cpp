@@ -69,7 +69,7 @@ void FindEndRecord(CentralDirectory& directory) {
         directory.end = endPos;
         directory.start = endPos - static_cast<int32_t>(end.directorySize);
         directory.next = directory.start;
-        directory.shift = directory.start - static_cast<int32_t>(end.directoryOffset);
+        directory.shift = static_cast<uint32_t>(directory.start) - end.directoryOffset;
       }
       break;
     }
@@ -95,7 +95,7 @@ bool TakeSizesFromCentralRecord(CentralDirectory& directory, int32_t entryPos,
         return false;
       }
       pos += sizeof record + record.nameLength + record.extraLength + record.commentLength;
-      if (record.localHeaderOffset + static_cast<uint32_t>(directory.shift) ==
+      if (record.localHeaderOffset + directory.shift ==
           static_cast<uint32_t>(entryPos)) {
         header.crc32 = record.crc32;
         header.compressedSize = record.compressedSize;

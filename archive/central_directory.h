@@ -14,8 +14,9 @@ struct CentralDirectory {
   int32_t start;
   int32_t end;
   // The position of a local header minus the offset its central record gives:
-  // offsets count from wherever the archive was made, positions from the file's start.
-  int32_t shift;
+  // offsets count from wherever the archive was made, positions from the file's
+  // start. Any offset may stand in a damaged record: the sums wrap, unsigned.
+  uint32_t shift;
   // Where the next lookup starts: records usually follow the local headers' order.
   int32_t next;
 };
