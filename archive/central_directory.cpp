@@ -95,8 +95,7 @@ bool TakeSizesFromCentralRecord(CentralDirectory& directory, int32_t entryPos,
         return false;
       }
       pos += sizeof record + record.nameLength + record.extraLength + record.commentLength;
-      if (record.localHeaderOffset + directory.shift ==
-          static_cast<uint32_t>(entryPos)) {
+      if (record.localHeaderOffset + directory.shift == static_cast<uint32_t>(entryPos)) {
         header.crc32 = record.crc32;
         header.compressedSize = record.compressedSize;
         header.uncompressedSize = record.uncompressedSize;
