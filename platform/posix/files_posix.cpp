@@ -276,6 +276,8 @@ bool DeleteOneFile(const char* path) {
   return deleted;
 }
 
+void (*posixAfterRead)(FileHandle file) = nullptr;
+
 int32_t SystemRead(FileHandle file, void* buffer, int32_t count) {
   // Like ReadFile on a disk file: deliver everything asked for unless the file ends.
   int32_t delivered = 0;
@@ -286,6 +288,7 @@ int32_t SystemRead(FileHandle file, void* buffer, int32_t count) {
     if (n <= 0) break;
     delivered += static_cast<int32_t>(n);
   }
+  if (posixAfterRead) posixAfterRead(file);
   return delivered;
 }
 
