@@ -9,13 +9,9 @@ uint32_t GetProgramPath(char* buffer, uint32_t size);
 void GetCurrentFolder(char* buffer, uint32_t size);
 // The system's temporary folder, ending in a backslash.
 void GetTempFolder(char* buffer, uint32_t size);
-// Room for the path MakeUniqueFolder writes: at most 259 characters and the terminator.
-const uint32_t kUniqueFolderPathSize = 260;
-// Creates a new, empty folder inside parent (a path ending in a backslash) under a
-// name that no file or folder there had, and writes its path, without a trailing
-// backslash, into path (kUniqueFolderPathSize bytes). False when no such folder
-// was made; nothing is then left behind.
-bool MakeUniqueFolder(const char* parent, char* path);
+// A number that differs from one run to the next, for names of new folders;
+// nothing relies on it being unpredictable.
+uint32_t RandomNumber();
 // Removes the folder when it holds nothing; a folder with anything in it stays.
 void RemoveEmptyFolder(const char* path);
 // Replaces text, in place, by its short (8.3) form when the path exists and that

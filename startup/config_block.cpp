@@ -16,6 +16,15 @@ static void ReadText(char* buffer, uint8_t length) {
   buffer[length] = 0;
 }
 
+// The length of a text as far as the block holds it: a text that would run past
+// the block's end is cut there, so nothing of the archive behind the block is
+// ever read as a text. room counts the block's bytes not yet taken.
+static uint8_t FitInBlock(uint8_t length, int32_t& room) {
+  uint8_t fit = length < room ? length : static_cast<uint8_t>(room);
+  room -= fit;
+  return fit;
+}
+
 // The switches of the block's record, or 0 when the record is absent. The texts
 // must end before the record: otherwise the bytes there are part of a text.
 static uint16_t ReadBlockRecord(int32_t blockStart, int32_t textsEnd) {
@@ -58,9 +67,12 @@ void ReadConfigBlock() {
     sfxConfig.overwriteChecked = 0;
   }
 
-  uint8_t introLength = header[1];
-  uint8_t folderLength = header[2];
-  uint8_t commandLength = header[3];
+  int32_t room = kConfigBlockSize - kBlockHeaderSize;
+  uint8_t introLength = FitInBlock(header[1], room);
+  uint8_t folderLength = FitInBlock(header[2], room);
+  uint8_t commandLength = FitInBlock(header[3], room);
+  // A command cut short names another program: none is started.
+  if (commandLength != header[3]) commandLength = 0;
   sfxConfig.hasIntroText = introLength > 0;
   sfxConfig.hasDefaultFolder = folderLength > 0;
   sfxConfig.hasRunCommand = commandLength > 0;
@@ -72,6 +84,7 @@ void ReadConfigBlock() {
   ReadText(program.runCommand, commandLength);
 
   int32_t blockStart = sfxConfig.archiveBase - kConfigBlockSize;
-  int32_t textsEnd = kBlockHeaderSize + introLength + folderLength + commandLength;
+  // By the lengths as given: texts that run on past the record's place hide it.
+  int32_t textsEnd = kBlockHeaderSize + header[1] + header[2] + header[3];
   sfxConfig.recordSwitches = ReadBlockRecord(blockStart, textsEnd);
 }

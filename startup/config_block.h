@@ -61,5 +61,6 @@ inline bool OverwriteStartsChecked() { return sfxConfig.overwriteControlId == ID
 // Fills sfxConfig, introText, defaultFolder and runCommand from the block and
 // sets archiveBase; without a block the defaults stand. The block is looked
 // for at the end of the stub's image (FindImageEnd). A default folder "##"
-// is left as read (see PrepareDefaultFolder).
+// is left as read (see PrepareDefaultFolder). Texts end with the block: one that
+// would run past its end is cut there, and a run command so cut is dropped.
 void ReadConfigBlock();

@@ -46,6 +46,7 @@ struct PosixFaults {
   std::string refuseFolder;      // CreateOneFolder refuses a path that ends with this text
   bool failTemporary = false;    // CreateTemporaryFile fails
   bool failMove = false;         // MoveOverFile fails
+  int32_t foldersTaken = 0;      // the next this many CreateOneFolder calls fail, the name taken
 };
 extern PosixFaults posixFaults;
 void ResetPosixFaults();
@@ -70,6 +71,13 @@ extern void (*posixAfterRead)(FileHandle file);
 // errno of the last file service that failed for a reason the system gave, 0
 // when none since the last TakeLastFileError.
 int TakeLastFileError();
+
+// Opens folder (a POSIX path) as a descriptor for the *at calls (O_PATH). Below
+// posixOutputMode.confinedTo, every component after that folder is opened
+// relative to its parent without following links, so a link or a missing folder
+// there gives -1; the confining folder itself, and folders outside it, are opened
+// as named. The caller closes the descriptor.
+int OpenFolderBeneath(const std::string& folder);
 
 // The temporary file being written, if any, removed; safe inside a signal handler.
 void RemoveTemporaryFileInFlight();

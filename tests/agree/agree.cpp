@@ -247,6 +247,33 @@ void AddLayoutCases(std::vector<Case>& cases) {
                    BuildZip({streamedStored, Entry("after.txt", "after", kDeflated)}).bytes,
                    true,
                    {}});
+  // Streamed entries as other zippers write them, and ones that cannot be
+  // delimited; data of another size than its header gives.
+  ZipEntrySpec unsigned_ = streamed;
+  unsigned_.descriptorSignature = false;
+  ZipEntrySpec nested =
+      Entry("nested.docx", BuildZip({Entry("word/x.xml", "x", kStored)}).bytes, kStored);
+  nested.streamed = true;
+  ZipEntrySpec lying = streamedStored;
+  lying.descriptorCrc = 0x12345678;
+  ZipEntrySpec sized = Entry("sized.txt", TextLikeBytes(5000, 10), kDeflated);
+  sized.size = 100;
+  const std::pair<const char*, ZipEntrySpec> oddities[] = {{"layout/streamed-unsigned", unsigned_},
+                                                           {"layout/streamed-nested-zip", nested},
+                                                           {"layout/streamed-lying", lying},
+                                                           {"layout/size-mismatch", sized}};
+  for (const auto& [name, entry] : oddities) {
+    cases.push_back({name,
+                     BuildZip({Entry("before.txt", "before", kStored), entry,
+                               Entry("after.txt", "after", kDeflated)})
+                         .bytes,
+                     true,
+                     {}});
+  }
+  cases.push_back({"layout/streamed-no-directory",
+                   BuildZip({Entry("a.txt", "a", kDeflated), streamedStored}, false).bytes,
+                   true,
+                   {}});
   cases.push_back({"layout/empty-archive", BuildZip({}).bytes, true, {}});
   cases.push_back(
       {"layout/no-directory", BuildZip({Entry("a.txt", "a", kDeflated)}, false).bytes, true, {}});

@@ -145,13 +145,51 @@ TEST_F(ConfigBlockTest, LengthsZeroAndFull) {
   e.archiveBase = kStubSize + kConfigBlockSize;
   Check(BuildSfx(BuildConfigBlock(0x02, "", "", ""), zip), e);
 
-  // Three texts of 255 bytes run past the block's 256 bytes; each is read whole
-  // and the archive is still taken to start behind the block.
+  // Texts that fill the block to its last byte are read whole.
   e.hasIntroText = e.hasDefaultFolder = e.hasRunCommand = true;
-  e.intro = std::string(255, 'I');
-  e.folder = std::string(254, 'F') + "#";
-  e.command = "##" + std::string(253, 'C');
+  e.intro = std::string(100, 'I');
+  e.folder = std::string(100, 'F');
+  e.command = "##" + std::string(47, 'C');
   Check(BuildSfx(BuildConfigBlock(0x02, e.intro, e.folder, e.command), zip), e);
+}
+
+// Lengths that add up to more than the block holds: each text ends with the
+// block, nothing behind it (the archive) is read as text, a command cut short is
+// never started, and the archive still begins behind the block.
+TEST_F(ConfigBlockTest, TextsRunningPastTheBlockEndThere) {
+  // The block's 249 text bytes, then archive bytes that must not show anywhere.
+  std::string texts = std::string(100, 'I') + std::string(100, 'F') + std::string(49, 'C');
+  struct Case {
+    uint8_t introLength, folderLength, commandLength;
+    std::string intro, folder, command;
+  };
+  const Case cases[] = {
+      {255, 255, 255, texts, "", ""},
+      {100, 100, 100, texts.substr(0, 100), texts.substr(100, 100), ""},
+      {100, 200, 0, texts.substr(0, 100), texts.substr(100), ""},
+      {0, 0, 250, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << +c.introLength << " " << +c.folderLength << " " << +c.commandLength);
+    std::string block = "@QP";
+    block += '\x02';
+    block += static_cast<char>(c.introLength);
+    block += static_cast<char>(c.folderLength);
+    block += static_cast<char>(c.commandLength);
+    block += texts;
+    Expected e;
+    e.overwriteControlId = IDC_OVERWRITE_NONE;
+    e.overwriteChecked = 0;
+    e.archiveBase = kStubSize + kConfigBlockSize;
+    e.hasIntroText = !c.intro.empty();
+    e.hasDefaultFolder = !c.folder.empty();
+    e.hasRunCommand = !c.command.empty();
+    e.intro = c.intro;
+    e.folder = c.folder;
+    e.command = c.command;
+    Check(BuildSfx(block, zip), e);
+  }
 }
 
 // The reader keeps "##" as it stands too: only the stub's start-up turns it into

@@ -71,6 +71,29 @@ TEST_F(QpsfxTest, ListPrintsTheStubsListAndReportsBadFiles) {
                          " (No such file or directory)\n");
 }
 
+// Names are shown, not obeyed: their control characters reach the terminal
+// escaped, from every human-readable output; --json keeps its own escaping.
+TEST_F(QpsfxTest, ControlCharactersOfNamesAreShownEscaped) {
+  std::string sfx =
+      MakeSfx({Entry("\x1b]0;owned\x07\x1b[2J\x7f.txt", "x", kStored), Entry("caf\xc2\x9b"
+                                                                             "e.txt",
+                                                                             "y", kStored)});
+  const std::string shown = "\\x1b]0;owned\\x07\\x1b[2J\\x7f.txt";
+  for (const char* command : {"list", "list -l", "info", "test", "extract -v -d out"}) {
+    SCOPED_TRACE(command);
+    Outcome run = Qpsfx(std::string(command) + " " + sfx);
+    std::string said = run.out + run.err;
+    EXPECT_NE(said.find(shown), std::string::npos) << said;
+    for (char c : said) {
+      EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << +c;
+      EXPECT_NE(c, '\x7f');
+    }
+    EXPECT_EQ(said.find("\xc2\x9b"), std::string::npos) << said;
+  }
+  Outcome run = Qpsfx("list --json " + sfx);
+  EXPECT_NE(run.out.find("\\u001b]0;owned\\u0007\\u001b[2J"), std::string::npos) << run.out;
+}
+
 TEST_F(QpsfxTest, ExtractWritesEveryEntryOrTheNamedOnes) {
   std::string text = TextLikeBytes(200000, 7);
   std::string sfx =
@@ -340,7 +363,7 @@ TEST_F(QpsfxTest, ExtractNeverFollowsALinkBelowTheTarget) {
   Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "' --overwrite");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "qpsfx: warning: Error in directory " + out +
-                         "/data (File exists)\n"
+                         "/data\n"
                          "qpsfx: error: not extracted: data/x.txt\n"
                          "qpsfx: error: Couldn't get extracted the selected files.\n");
   EXPECT_EQ(ReadBytes(elsewhere + "/x.txt"), "far end");

@@ -72,8 +72,8 @@ bool StartsAFileNotExtracted(const std::string& program, const std::vector<std::
 void PrintRunCommand(const std::vector<std::string>& done) {
   char* program = ExpandCommandPart(kCommandProgram);
   char* parameters = ExpandCommandPart(kCommandParameters);
-  printf("the SFX file would start: \"%s\"", program);
-  if (parameters[0]) printf(" with parameters \"%s\"", parameters);
+  printf("the SFX file would start: \"%s\"", Visible(program).c_str());
+  if (parameters[0]) printf(" with parameters \"%s\"", Visible(parameters).c_str());
   if (StartsAFileNotExtracted(program, done)) printf(" (not among the extracted files)");
   printf("\n");
   ReleaseMemory(parameters);
@@ -99,7 +99,7 @@ void ReportOutcome(const WalkSession& session, bool complete) {
     std::set<std::string> skippedSet(skipped.begin(), skipped.end());
     for (const std::string& name : done) {
       printf("%s %s\n", skippedSet.count(name) ? "skipped (it exists)" : "extracted",
-             FromCodePage(name, kDefaultCodePage).c_str());
+             Visible(FromCodePage(name, kDefaultCodePage)).c_str());
     }
   }
   const EntryListModel& entries = session.entries();

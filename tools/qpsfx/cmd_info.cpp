@@ -16,6 +16,7 @@
 #include "tools/qpsfx/execution_level.h"
 #include "tools/qpsfx/stub_customisation.h"
 #include "tools/qpsfx/text_encoding.h"
+#include "tools/qpsfx/voice.h"
 #include "tools/qpsfx/walk_session.h"
 
 namespace {
@@ -26,7 +27,7 @@ struct InfoOptions {
 };
 
 void PrintField(const char* label, const std::string& value) {
-  printf("  %-18s %s\n", label, value.c_str());
+  printf("  %-18s %s\n", label, Visible(value).c_str());
 }
 
 // A text of the block in UTF-8, read in the code page it was written in.
@@ -146,7 +147,8 @@ void PrintEntries(int codePage) {
   std::vector<HeaderRecord> records = ReadHeaderRecords();
   for (const HeaderRecord& r : records) {
     printf("0x%08X %-6u 0x%04X %10u %10u %08X  %s\n", static_cast<unsigned>(r.position), r.method,
-           r.flags, r.compressedSize, r.size, r.crc32, NameForTerminal(r, codePage).c_str());
+           r.flags, r.compressedSize, r.size, r.crc32,
+           Visible(NameForTerminal(r, codePage)).c_str());
   }
   printf("%zu entries\n", records.size());
 }

@@ -10,6 +10,7 @@
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/console_ui.h"
 #include "tools/qpsfx/text_encoding.h"
+#include "tools/qpsfx/voice.h"
 #include "tools/qpsfx/walk_session.h"
 
 namespace {
@@ -79,13 +80,13 @@ void PrintLong(const std::vector<std::string>& names,
     const HeaderRecord* h = headers[i];
     if (h == nullptr) {
       printf("%10s %10s %-7s %-9s %-8s %-16s  %s\n", "?", "?", "?", "?", "?", "?",
-             names[i].c_str());
+             Visible(names[i]).c_str());
       continue;
     }
     total += h->size;
     printf("%10u %10u %-7s %-9s %08X %-16s  %s\n", h->size, h->compressedSize,
            MethodName(h->method).c_str(), (h->flags & kEncryptedFlag) ? "yes" : "no", h->crc32,
-           Modified(*h).c_str(), names[i].c_str());
+           Modified(*h).c_str(), Visible(names[i]).c_str());
   }
   printf("%10llu %10s %-7s %-9s %-8s %-16s  %zu entries\n", static_cast<unsigned long long>(total),
          "", "", "", "", "", names.size());
@@ -128,7 +129,7 @@ int RunList(const ListOptions& options) {
       PrintLong(shown, headers);
     }
   } else {
-    for (const std::string& name : shown) printf("%s\n", name.c_str());
+    for (const std::string& name : shown) printf("%s\n", Visible(name).c_str());
   }
   CloseSfxFile();
   // A damaged or empty archive has been reported by the walk.

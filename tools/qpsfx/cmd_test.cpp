@@ -66,10 +66,10 @@ int RunTest(const TestOptions& options) {
       allGood = false;
       continue;
     }
-    std::string name = FromCodePage(entries.names[i], kDefaultCodePage);
+    std::string name = Visible(FromCodePage(entries.names[i], kDefaultCodePage));
     if (entries.selected[i]) {
       printf("FAILED  %s: %s\n", name.c_str(),
-             FailureOf(entries.names[i], static_cast<int32_t>(i)).c_str());
+             Visible(FailureOf(entries.names[i], static_cast<int32_t>(i))).c_str());
       allGood = false;
     } else if (!consoleUi.quiet) {
       printf("OK      %s\n", name.c_str());

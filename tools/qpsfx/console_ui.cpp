@@ -135,7 +135,7 @@ void PrintShown(const std::string& text, uint32_t icon) {
   } else if (icon == kIconWarning) {
     PrintWarning(text);
   } else {
-    printf("%s\n", text.c_str());
+    printf("%s\n", Visible(text).c_str());
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "archive/central_directory.h"
 #include "archive/cursor.h"
 #include "archive/entry_name_encoding.h"
 #include "archive/walk.h"
@@ -35,17 +36,13 @@ void ListEntries(DialogLists& dialog) { WalkArchive(&dialog, IDC_ENTRIES, true);
 
 std::vector<HeaderRecord> ReadHeaderRecords() {
   std::vector<HeaderRecord> records;
+  CentralDirectory centralDirectory;
+  StartCentralDirectory(centralDirectory);
   StartArchiveCursor(sfxConfig.archiveBase);
   while (ReadLocalHeader()) {
     HeaderRecord record;
     record.position = archiveCursor.archivePos;
-    record.flags = archiveCursor.localHeader.flags;
-    record.method = archiveCursor.localHeader.method;
-    record.compressedSize = archiveCursor.localHeader.compressedSize;
-    record.size = archiveCursor.localHeader.uncompressedSize;
-    record.crc32 = archiveCursor.localHeader.crc32;
-    record.modTime = archiveCursor.localHeader.modTime;
-    record.modDate = archiveCursor.localHeader.modDate;
+    // Read before the sizes are looked up: the lookup moves the file position.
     std::vector<char> name(archiveCursor.localHeader.nameLength);
     int32_t got =
         ReadFromFile(program.archiveHandle, name.data(), archiveCursor.localHeader.nameLength);
@@ -53,8 +50,19 @@ std::vector<HeaderRecord> ReadHeaderRecords() {
     std::vector<char> extra(archiveCursor.localHeader.extraLength);
     got = ReadFromFile(program.archiveHandle, extra.data(), archiveCursor.localHeader.extraLength);
     record.extra.assign(extra.data(), got > 0 ? static_cast<size_t>(got) : 0);
+    // The walk's own step: an entry without sizes ends the records as it ends the walk.
+    int32_t descriptorLength = StepOverDeferredSizes(centralDirectory, record.position);
+    if (descriptorLength < 0) break;
+    record.flags = archiveCursor.localHeader.flags;
+    record.method = archiveCursor.localHeader.method;
+    record.compressedSize = archiveCursor.localHeader.compressedSize;
+    record.size = archiveCursor.localHeader.uncompressedSize;
+    record.crc32 = archiveCursor.localHeader.crc32;
+    record.modTime = archiveCursor.localHeader.modTime;
+    record.modDate = archiveCursor.localHeader.modDate;
     records.push_back(record);
-    SeekArchive(NextHeaderPosition(record.position), 0);
+    int32_t next = NextHeaderPosition(record.position);
+    SeekArchive(next < 0 ? next : next + descriptorLength, 0);
   }
   EndArchiveCursor();
   return records;

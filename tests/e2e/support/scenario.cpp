@@ -87,6 +87,10 @@ Outcome RunScenario(const Scenario& scenario) {
     fs::create_directories(fs::path(outcome.Path(name)).parent_path());
     WriteBytes(outcome.Path(name), bytes);
   }
+  for (auto& [name, target] : scenario.links) {
+    fs::create_directories(fs::path(outcome.Path(name)).parent_path());
+    fs::create_directory_symlink(outcome.Path(target), outcome.Path(name));
+  }
   WriteBytes(outcome.Path("test.exe"), scenario.sfx);
 
   std::string work = WindowsPath(outcome.folder);

@@ -35,7 +35,10 @@ const std::string& PlantedLibrary();
 struct Scenario {
   std::string sfx;                           // the bytes of test.exe
   std::map<std::string, std::string> files;  // files to put below the folder first
-  std::string steps;                         // driver steps, "program" and "cwd" are given
+  // Symbolic links to make below the folder after the files: name, then target
+  // (relative to the folder). Wine shows a link to a folder as a reparse point.
+  std::map<std::string, std::string> links;
+  std::string steps;  // driver steps, "program" and "cwd" are given
   // Added to Wine's WINEDLLOVERRIDES for the whole run ("uxtheme=n,b"): Wine takes
   // it from its own start, not from an "env" step.
   std::string dllOverrides;

@@ -133,7 +133,8 @@ ZipLayout BuildZip(const std::vector<ZipEntrySpec>& entries, bool centralDirecto
     Put16(out, e.modDate);
     Put32(out, e.streamed ? 0 : crc);
     Put32(out, e.streamed ? 0 : static_cast<uint32_t>(payload.size()));
-    Put32(out, e.streamed ? 0 : static_cast<uint32_t>(e.data.size()));
+    uint32_t size = e.size ? *e.size : static_cast<uint32_t>(e.data.size());
+    Put32(out, e.streamed ? 0 : size);
     Put16(out, static_cast<uint32_t>(e.name.size()));
     Put16(out, static_cast<uint32_t>(e.extra.size()));
     out += e.name;
@@ -141,10 +142,10 @@ ZipLayout BuildZip(const std::vector<ZipEntrySpec>& entries, bool centralDirecto
     out += payload;
     int descriptors = e.descriptorsAfter + (e.streamed ? 1 : 0);
     for (int i = 0; i < descriptors; ++i) {
-      Put32(out, 0x08074B50u);
-      Put32(out, crc);
+      if (e.descriptorSignature) Put32(out, 0x08074B50u);
+      Put32(out, e.descriptorCrc ? *e.descriptorCrc : crc);
       Put32(out, static_cast<uint32_t>(payload.size()));
-      Put32(out, static_cast<uint32_t>(e.data.size()));
+      Put32(out, size);
     }
     Put32(central, 0x02014B50u);
     Put16(central, 20);
@@ -155,7 +156,7 @@ ZipLayout BuildZip(const std::vector<ZipEntrySpec>& entries, bool centralDirecto
     Put16(central, e.modDate);
     Put32(central, crc);
     Put32(central, static_cast<uint32_t>(payload.size()));
-    Put32(central, static_cast<uint32_t>(e.data.size()));
+    Put32(central, size);
     Put16(central, static_cast<uint32_t>(e.name.size()));
     Put16(central, 0);
     Put16(central, 0);
