@@ -95,11 +95,9 @@ struct Walk {
   uint32_t itemIndexMask;
 };
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
 bool IsFolderEntry(const char* name) {
-  uint16_t length = TextLength(name);
-  return length > 0 && IsSeparator(name[length - 1]);
+  char last = LastSingleByteCharacter(name, TextLength(name));
+  return last == '/' || last == '\\';
 }
 
 void Deselect(Walk& walk) { ListSetSel(walk.list, false, extraction.lastListIndex); }

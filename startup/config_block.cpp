@@ -1,6 +1,8 @@
 #include "startup/config_block.h"
 
+#include "archive/code_pages.h"
 #include "archive/cursor.h"
+#include "archive/paths.h"
 #include "platform/files.h"
 #include "resources/resource_ids.h"
 #include "startup/startup.h"
@@ -27,6 +29,34 @@ static uint16_t ReadBlockRecord(int32_t blockStart, int32_t textsEnd) {
   }
   return static_cast<uint16_t>(record[kBlockRecordSwitchesAt] |
                                (record[kBlockRecordSwitchesAt + 1] << 8));
+}
+
+// One text of the block in the process code page, in place; capacity bounds the
+// result without its terminator. False, with the text emptied, when the text
+// cannot be converted whole.
+static bool ConvertBlockText(char* text, int32_t from, int32_t capacity, bool replace) {
+  int32_t length =
+      ConvertText(from, text, TextLength(text), textCodePages.process, text, capacity, replace);
+  text[length < 0 ? 0 : length] = 0;
+  return length >= 0;
+}
+
+// The texts are UTF-8 when the record says so, else text of the system code page;
+// the dialogs, the file functions and the launch take them in the process code
+// page. The intro shows '?' for a character that code page lacks. A folder or
+// command with such a character would name another folder or program: it counts
+// as absent, as a text of length 0 would (the current folder; nothing started).
+static void ConvertBlockTexts() {
+  bool utf8 = (sfxConfig.recordSwitches & kUtf8TextsSwitch) != 0;
+  int32_t from = utf8 ? kUtf8CodePage : textCodePages.system;
+  if (from == textCodePages.process) return;
+  ConvertBlockText(program.introText, from, kIntroTextSize - 1, true);
+  if (!ConvertBlockText(program.defaultFolder, from, kLongestBlockText, false)) {
+    sfxConfig.hasDefaultFolder = false;
+  }
+  if (!ConvertBlockText(program.runCommand, from, kLongestBlockText, false)) {
+    sfxConfig.hasRunCommand = false;
+  }
 }
 
 void ReadConfigBlock() {
@@ -73,4 +103,5 @@ void ReadConfigBlock() {
   int32_t blockStart = sfxConfig.archiveBase - kConfigBlockSize;
   int32_t textsEnd = kBlockHeaderSize + introLength + folderLength + commandLength;
   sfxConfig.recordSwitches = ReadBlockRecord(blockStart, textsEnd);
+  ConvertBlockTexts();
 }
