@@ -92,11 +92,11 @@ void ReportOutcome(const WalkSession& session, bool complete) {
   std::vector<std::string> done = session.ExtractedNames();
   if (consoleUi.verbose) {
     for (const std::string& name : done) {
-      printf("extracted %s\n", FromCodePage(name, kDefaultCodePage).c_str());
+      printf("extracted %s\n", ShownText(name).c_str());
     }
   }
   for (const std::string& name : session.LeftSelected()) {
-    PrintError("not extracted: " + FromCodePage(name, kDefaultCodePage));
+    PrintError("not extracted: " + ShownText(name));
     // The stub's dialog stays open only after an incomplete walk.
     if (!complete) consoleUi.transcript.push_back(TranscriptLine("selected", name));
   }
@@ -168,6 +168,7 @@ void AddExtract(CLI::App& app) {
                                         "leave existing files as they are");
   overwrite->excludes(skip);
   AddPasswordOptions(extract);
+  AddCodePageOption(extract);
   AddVerbosityOptions(extract);
   extract->add_option("--transcript", options->transcript,
                       "write what a user of the stub would see to FILE, one line each: message "

@@ -62,7 +62,7 @@ int RunTest(const TestOptions& options) {
   const EntryListModel& entries = session.entries();
   for (size_t i = 0; i < entries.names.size(); ++i) {
     if (!session.WasSelected(i)) continue;
-    std::string name = FromCodePage(entries.names[i], kDefaultCodePage);
+    std::string name = ShownText(entries.names[i]);
     if (entries.selected[i]) {
       printf("FAILED  %s: %s\n", name.c_str(),
              FailureOf(entries.names[i], static_cast<int32_t>(i)).c_str());
@@ -89,6 +89,7 @@ void AddTest(CLI::App& app) {
   test->add_option("FILE", options->file, "the SFX file")->required();
   AddSelectionOptions(test, options->selection);
   AddPasswordOptions(test);
+  AddCodePageOption(test);
   AddVerbosityOptions(test);
   test->footer(
       "Examples:\n"
