@@ -246,9 +246,9 @@ bool BuildBlockBytes(uint8_t flags, uint16_t recordSwitches, const std::string& 
                          " bytes together") +
             "; the configuration block holds at most " +
             std::to_string(textsEnd - kBlockHeaderSize) +
-            (recordSwitches ? " beside its record of switches (" +
-                                  std::to_string(kBlockRecordSize) + " bytes)"
-                            : std::string());
+            (recordSwitches
+                 ? " beside its record of switches (" + std::to_string(kBlockRecordSize) + " bytes)"
+                 : std::string());
     return false;
   }
   block = "@QP";

@@ -19,7 +19,7 @@ struct ConfigOptions {
   // The Windows code page of a legacy block's texts; 0: the texts are UTF-8, and
   // the block's record marks them so when one holds more than ASCII.
   int codePage = 0;
-  bool admin = false;   // the SFX file asks for administrator rights
+  bool admin = false;  // the SFX file asks for administrator rights
   // Switches of the record at the end of the block (kSetupModeSwitch, ...); with
   // none the block has no record.
   uint16_t recordSwitches = 0;
@@ -30,9 +30,9 @@ void AddConfigOptions(CLI::App* command, ConfigOptions& options);
 bool BlockOptionsGiven(const CLI::App* command);
 
 // The block's bytes, or an empty block with --no-block. The texts come as UTF-8
-// and are written in UTF-8 (marked) or in options.codePage. False, with error set, when the texts are
-// not UTF-8, hold a character the code page lacks, cannot be held by the block,
-// or the intro file cannot be read.
+// and are written in UTF-8 (marked) or in options.codePage. False, with error set, when the texts
+// are not UTF-8, hold a character the code page lacks, cannot be held by the block, or the intro
+// file cannot be read.
 bool MakeConfigBlock(const ConfigOptions& options, std::string& block, std::string& error);
 
 // The block for the three texts, the flags and the record's switches, checked:

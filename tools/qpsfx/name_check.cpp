@@ -12,7 +12,8 @@ namespace {
 
 // Names beyond ASCII are stored as UTF-8 (bit 11); the stub writes them as they
 // are where Windows takes UTF-8 (10 version 1903 and later), and elsewhere in
-// the ANSI code page, refusing those that the code page cannot hold. One warning names them, with the characters code page 1252 lacks.
+// the ANSI code page, refusing those that the code page cannot hold. One warning names them, with
+// the characters code page 1252 lacks.
 void WarnAboutUtf8Names(const std::vector<Source>& sources) {
   size_t count = 0;
   std::vector<std::string> outside1252;

@@ -102,7 +102,8 @@ std::vector<std::string> CharactersOutsideCp1252(const std::string& utf8) {
     char ansi[4];
     int32_t units = Utf16FromUtf8(reinterpret_cast<const uint8_t*>(character.data()),
                                   static_cast<int32_t>(character.size()), wide, 2);
-    bool held = units > 0 && AnsiFromUtf16(kDefaultCodePage, wide, units, ansi, sizeof ansi, false) > 0;
+    bool held =
+        units > 0 && AnsiFromUtf16(kDefaultCodePage, wide, units, ansi, sizeof ansi, false) > 0;
     if (!held && seen.insert(character).second) missing.push_back(character);
   }
   return missing;
