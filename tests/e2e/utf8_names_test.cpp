@@ -28,7 +28,8 @@ TEST(Utf8Names, EveryLanguageIsWrittenOrRefusedOnItsCharacters) {
   recorded.extra = UnicodePathRecord(recordedRaw, "\xCF\x81\xCE\xB5\xCE\xBA.txt");  // ρεκ.txt
   struct Case {
     ZipEntrySpec entry;
-    std::string onDisk;  // empty: refused
+    std::string onDisk;                 // empty: refused
+    std::string shown = std::string();  // the name in the message, when not the entry's
   } cases[] = {
       {Utf8Entry("Caf\xC3\xA9/na\xC3\xAFve.txt", "latin\n"), "Caf\xC3\xA9/na\xC3\xAFve.txt"},
       {Utf8Entry("\xCE\xA9mega.txt", "greek\n"), "\xCE\xA9mega.txt"},
@@ -41,7 +42,8 @@ TEST(Utf8Names, EveryLanguageIsWrittenOrRefusedOnItsCharacters) {
        "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8Fx"},
       {Utf8Entry("COM\xC2\xB9.txt", "port\n"), ""},  // a port with a superscript digit
       {Utf8Entry("\xCE\xA9:stream.txt", "colon\n"), ""},
-      {Utf8Entry("bad\xE9.txt", "invalid\n"), ""},  // marked as UTF-8, but is not
+      // Marked as UTF-8, but is not: the message shows the stray byte as U+FFFD.
+      {Utf8Entry("bad\xE9.txt", "invalid\n"), "", "bad\xEF\xBF\xBD.txt"},
   };
   std::vector<ZipEntrySpec> entries;
   std::string messages;
@@ -49,7 +51,8 @@ TEST(Utf8Names, EveryLanguageIsWrittenOrRefusedOnItsCharacters) {
   for (const Case& c : cases) {
     entries.push_back(c.entry);
     if (c.onDisk.empty()) {
-      messages += "message warning \"Invalid filename " + c.entry.name + "\"\n";
+      std::string shown = c.shown.empty() ? c.entry.name : c.shown;
+      messages += "message warning \"Invalid filename " + shown + "\"\n";
     } else {
       tree.push_back(c.onDisk + "=" + c.entry.data);
     }
