@@ -98,11 +98,9 @@ struct Walk {
   int32_t descriptorLength;
 };
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
 bool IsFolderEntry(const char* name) {
-  uint16_t length = TextLength(name);
-  return length > 0 && IsSeparator(name[length - 1]);
+  char last = LastSingleByteCharacter(name, TextLength(name));
+  return last == '/' || last == '\\';
 }
 
 void Deselect(Walk& walk) { ListSetSel(walk.list, false, extraction.lastListIndex); }

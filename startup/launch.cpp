@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "archive/code_pages.h"
 #include "archive/paths.h"
 #include "archive/walk.h"
 #include "platform/memory.h"
@@ -16,7 +17,8 @@ char* ExpandCommandPart(int32_t which) {
   const char* command = program.runCommand;
   uint16_t length = TextLength(command);
   const char* bar = nullptr;
-  for (uint16_t i = 0; i < length && !bar; ++i) {
+  // In a double-byte code page '|' (0x7C) may be the second byte of a character.
+  for (int32_t i = 0; i < length && !bar; i = NextCharacterAt(command, i)) {
     if (command[i] == '|') bar = command + i;
   }
   const char* part = command;

@@ -1,6 +1,7 @@
 // The stub's entry point. The stub links no C runtime: the process starts here.
 #include <windows.h>
 
+#include "archive/code_pages.h"
 #include "archive/walk.h"
 #include "platform/library_search.h"
 #include "resources/resource_ids.h"
@@ -13,6 +14,8 @@ extern "C" void StubEntry() {
   // anyone can leave a file beside it.
   RestrictLibrarySearch();
   StartExtraction();
+  // Before the block's texts and the archive's names are read in them.
+  StartSystemCodePages();
   // Everything else happens inside the main dialog; its result tells nothing
   // that shutting down needs.
   if (StartUp()) {

@@ -11,8 +11,8 @@
 // Zero until StartUp: only StartUp and what runs after it use the record.
 Program program;
 
-static char* AllocateText() {
-  char* text = static_cast<char*>(AllocateMemory(kTextBufferSize));
+static char* AllocateText(uint32_t size = kTextBufferSize) {
+  char* text = static_cast<char*>(AllocateMemory(size));
   text[0] = 0;
   return text;
 }
@@ -21,7 +21,7 @@ void AllocateSharedBuffers() {
   program.browseBuffer = AllocateText();
   program.defaultFolder = AllocateText();
   program.runCommand = AllocateText();
-  program.introText = AllocateText();
+  program.introText = AllocateText(kIntroTextSize);
 }
 
 void FreeSharedBuffers() {

@@ -5,9 +5,16 @@
 #include "platform/types.h"
 
 const uint32_t kTextBufferSize = 261;
+// The longest text of the configuration block, in bytes.
+const int32_t kLongestBlockText = 255;
+// The intro text converted into UTF-8 takes up to three bytes for each byte of a
+// code page's text.
+const int32_t kMostUtf8BytesPerAnsiByte = 3;
+const int32_t kIntroTextSize = kLongestBlockText * kMostUtf8BytesPerAnsiByte + 1;
 
 // What start-up prepares for the whole run: the program's own file, open for
-// reading, and four text buffers of kTextBufferSize bytes. StartUp starts the
+// reading, and four text buffers of kTextBufferSize bytes (kIntroTextSize for
+// the intro). StartUp starts the
 // record and ShutDown ends it.
 struct Program {
   char programPath[kTextBufferSize];

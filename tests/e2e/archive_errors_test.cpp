@@ -147,7 +147,9 @@ TEST(ArchiveErrors, DeviceAndForbiddenNamesAreRefused) {
   std::string expected = Main("filelist=shown hint=shown lists=6/0");
   for (const char* name : names) {
     scenario.steps += "message\n";
-    expected += std::string("message warning \"Invalid filename ") + name + "\"\n";
+    // The raw name of code page 1252 is read in it and shown in UTF-8.
+    std::string shown = std::string(name) == "COM\xB9" ? "COM\xC2\xB9" : name;
+    expected += "message warning \"Invalid filename " + shown + "\"\n";
   }
   scenario.steps += "message\nsync\nclick main 2\nexit\n";
   Outcome outcome = RunScenario(scenario);

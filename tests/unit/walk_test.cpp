@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "archive/code_pages.h"
 #include "archive/cursor.h"
 #include "platform/entry_list.h"
 #include "platform/messages.h"
@@ -479,6 +480,40 @@ TEST_F(WalkTest, Utf8NamesAreListedAndWrittenInTheAnsiCodePage) {
   EXPECT_EQ(OutFile("record-na\xEFve.txt"), "recorded");
   EXPECT_EQ(OutFile("plain.txt"), "plain");
   EXPECT_EQ(RunCommand("test $(find '" + out + "' -mindepth 1 | wc -l) -eq 4"), 0);
+}
+
+// Where Windows takes UTF-8 (and on the host, which names files in UTF-8) every
+// name is listed and written in UTF-8: marked names as they stand, raw names
+// from the system code page; only what the check refuses on characters is refused.
+TEST_F(WalkTest, OnAUtf8ProcessEveryNameIsWrittenInUtf8) {
+  ScopedCodePages codePages(kUtf8CodePage, 1252);
+  auto utf8 = [](const std::string& name, const std::string& data) {
+    ZipEntrySpec entry = Entry(name, data, kStored);
+    entry.flags = 0x0800;
+    return entry;
+  };
+  std::string raw = "dos-na\x8Bve.txt";
+  ZipEntrySpec recorded = Entry(raw, "recorded", kStored);
+  recorded.extra = UnicodePathRecord(raw, "record-\xCE\xA9.txt");
+  const std::string omega = "\xCE\xA9mega.txt";
+  const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x98\x80.txt";
+  const std::string fullWidth = "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8Fx";
+  const std::string port = "COM\xC2\xB9.txt";
+  const std::string notUtf8 = "caf\xE9.txt";
+  Open({utf8(omega, "omega"), utf8(japanese, "emoji"), Entry("Caf\xE9.txt", "cafe", kStored),
+        recorded, utf8(fullWidth, "full"), utf8(port, "port"), utf8(notUtf8, "bad")});
+  ListWalk();
+  ListSetSel(List(), true, -1);
+  ExtractWalk();
+  EXPECT_EQ(testUi.messages, (Messages{{"Invalid filename " + port, kIconWarning},
+                                       {"Invalid filename " + notUtf8, kIconWarning},
+                                       kNotAll}));
+  EXPECT_EQ(OutFile(omega), "omega");
+  EXPECT_EQ(OutFile(japanese), "emoji");
+  EXPECT_EQ(OutFile("Caf\xC3\xA9.txt"), "cafe");
+  EXPECT_EQ(OutFile("record-\xCE\xA9.txt"), "recorded");
+  EXPECT_EQ(OutFile(fullWidth), "full");
+  EXPECT_EQ(RunCommand("test $(find '" + out + "' -mindepth 1 | wc -l) -eq 6"), 0);
 }
 
 TEST_F(WalkTest, OverlongNameIsListedCutAndRefusedInExtractMode) {

@@ -99,7 +99,7 @@ void ReportOutcome(const WalkSession& session, bool complete) {
     std::set<std::string> skippedSet(skipped.begin(), skipped.end());
     for (const std::string& name : done) {
       printf("%s %s\n", skippedSet.count(name) ? "skipped (it exists)" : "extracted",
-             Visible(FromCodePage(name, kDefaultCodePage)).c_str());
+             Visible(ShownText(name)).c_str());
     }
   }
   const EntryListModel& entries = session.entries();
@@ -107,7 +107,7 @@ void ReportOutcome(const WalkSession& session, bool complete) {
     if (!entries.selected[i]) continue;
     if (!session.StoppedByPassword(i)) {
       auto reason = consoleUi.entryErrors.find(static_cast<int32_t>(i));
-      PrintError("not extracted: " + FromCodePage(entries.names[i], kDefaultCodePage) +
+      PrintError("not extracted: " + ShownText(entries.names[i]) +
                  (reason == consoleUi.entryErrors.end()
                       ? std::string()
                       : std::string(" (") + strerror(reason->second) + ")"));
@@ -191,6 +191,7 @@ void AddExtract(CLI::App& app) {
                                         "leave existing files as they are");
   overwrite->excludes(skip);
   AddPasswordOptions(extract);
+  AddCodePageOption(extract);
   AddVerbosityOptions(extract);
   extract
       ->add_option("--transcript", options->transcript,

@@ -75,9 +75,7 @@ struct Failure {
 // search (without regard to letter case) leads from one candidate to the next,
 // so that a list of thousands of items is not read item by item.
 int FirstItemWithText(HWND list, const std::string& text) {
-  int wide = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring name(static_cast<size_t>(wide > 0 ? wide : 1), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &name[0], wide);
+  std::wstring name = WideFromUtf8(text);
   int after = -1;
   for (;;) {
     DWORD_PTR found = static_cast<DWORD_PTR>(LB_ERR);

@@ -23,6 +23,9 @@ std::vector<HWND> AllDialogs(DWORD processId);
 DialogKind KindOf(HWND dialog);
 
 // WM_GETTEXT of a window; "<no answer>" when it does not reply in time.
+// UTF-16 text as UTF-8, the transcript's encoding, and back.
+std::string Utf8FromWide(const std::wstring& wide);
+std::wstring WideFromUtf8(const std::string& text);
 std::string TextOf(HWND window);
 bool SetTextOf(HWND window, const std::string& text);
 LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool* answered = nullptr);
