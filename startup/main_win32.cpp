@@ -13,13 +13,18 @@ extern "C" void StubEntry() {
   // anyone can leave a file beside it.
   RestrictLibrarySearch();
   StartExtraction();
-  // Everything else happens inside the main dialog; its result tells nothing
-  // that shutting down needs.
+  // The program's own file that cannot be opened fails the run.
+  uint32_t exitCode = kSfxExitFailed;
   if (StartUp()) {
     PrepareDefaultFolder();
-    ShowModalDialog(ProgramInstance(), RESOURCE_NAME(IDD_MAIN), nullptr, MainDialogProc);
+    // Everything else happens inside the main dialog, which ends either after a
+    // complete extraction or when the user leaves it.
+    INT_PTR result =
+        ShowModalDialog(ProgramInstance(), RESOURCE_NAME(IDD_MAIN), nullptr, MainDialogProc);
+    bool completed = result == RESULT_EXTRACTED || result == RESULT_EXTRACTED_IN_FILELIST;
+    exitCode = completed ? kSfxExitCompleted : ExitCodeWithoutExtraction();
   }
   ShutDown();
   EndExtraction();
-  ExitProcess(0);
+  ExitProcess(exitCode);
 }

@@ -60,7 +60,7 @@ exit
   EXPECT_EQ(outcome.transcript, std::string(kMain) +
                                     "filelist +alpha.txt +m/beta.txt +zeta.txt\n"
                                     "drawn filelist 301 yes\n" +
-                                    kMain + "exit 0 started=0\n");
+                                    kMain + "exit 1 started=0\n");
 }
 
 TEST(FileList, CancelReturnsToTheMainDialogAndTheNextListStartsAllSelected) {
@@ -85,7 +85,7 @@ exit
   EXPECT_EQ(outcome.transcript, std::string(kMain) +
                                     "filelist +alpha.txt +m/beta.txt +zeta.txt\n"
                                     "filelist +alpha.txt +m/beta.txt +zeta.txt\n" +
-                                    kMain + "exit 0 started=0\n");
+                                    kMain + "exit 1 started=0\n");
   EXPECT_TRUE(outcome.Tree("cwd").empty());
 }
 
@@ -111,7 +111,7 @@ exit
   EXPECT_EQ(outcome.transcript, std::string(kMain) +
                                     "filelist +alpha.txt +m/beta.txt +zeta.txt\n"
                                     "filelist -alpha.txt -m/beta.txt -zeta.txt\n"
-                                    "exit 0 started=0\n");
+                                    "exit 1 started=0\n");
   EXPECT_TRUE(outcome.Tree("cwd").empty());
 }
 

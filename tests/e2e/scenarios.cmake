@@ -19,6 +19,7 @@ set(QP_E2E_TESTS
   archive_errors_test
   busy_test
   create_test
+  exit_code_test
   file_list_test
   folder_limits_test
   launch_test

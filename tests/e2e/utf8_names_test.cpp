@@ -57,7 +57,7 @@ exit
   std::string main = Main("filelist=shown hint=shown lists=3/0");
   EXPECT_EQ(outcome.transcript, main + "filelist +" + kJapanese + " +" + kCafe + " +plain.txt\n" +
                                     "message warning \"Invalid filename " + kJapanese + "\"\n" +
-                                    kFailure + "exit 0 started=0\n");
+                                    kFailure + "exit 2 started=0\n");
   // Wine keeps Unix file names in UTF-8: the file bears its own name. The list
   // box sorts as the locale does, the Japanese name first.
   EXPECT_EQ(outcome.Tree("cwd"),
@@ -79,7 +79,7 @@ TEST(Utf8Names, UnicodePathRecordNamesTheFileAndFullWidthDotsAreRefused) {
   Outcome outcome = RunScenario(scenario);
   std::string main = Main("filelist=shown hint=shown lists=3/0");
   EXPECT_EQ(outcome.transcript, main + "message warning \"Invalid filename " + kFullWidth + "\"\n" +
-                                    kFailure + "exit 0 started=0\n");
+                                    kFailure + "exit 2 started=0\n");
   EXPECT_EQ(outcome.Tree("cwd"),
             (std::vector<std::string>{"good.txt=good\n", "naïve.txt=recorded\n"}));
   EXPECT_FALSE(outcome.Has("evil.txt"));
