@@ -128,7 +128,7 @@ bool UnlockEntry() {
                                    modTimeAndDate, password)) {
     return true;
   }
-  for (int32_t prompt = 0; prompt < kPasswordPrompts; ++prompt) {
+  for (int32_t prompt = 0; prompt < kPasswordPrompts && !extraction.unattended; ++prompt) {
     PromptForPassword(password);
     if (CheckPassword(headerBuffer, kEncryptionHeaderSize, header.flags, header.crc32,
                       modTimeAndDate, password)) {

@@ -32,6 +32,8 @@ struct Extraction {
   // entries unextracted.
   bool archiveUnreadable;
   bool entriesLeft;
+  // An unattended run: an entry that needs a password fails without a prompt.
+  bool unattended;
 };
 extern Extraction extraction;
 

@@ -27,6 +27,11 @@ void PrepareDefaultFolder() {
   privateFolderMade = true;
 }
 
+bool PrivateFolderMissing() {
+  // Without a temporary folder the mark stays where the folder's path belongs.
+  return sfxConfig.hasDefaultFolder && IsPrivateFolderMark(program.defaultFolder);
+}
+
 void ReleasePrivateFolder() {
   if (!privateFolderMade) return;
   RemoveEmptyFolder(program.defaultFolder);

@@ -13,6 +13,8 @@ bool IsPrivateFolderMark(const char* text);
 // becomes the temporary folder itself; the extraction's own messages report any
 // real failure there. Any other default folder stays as it is.
 void PrepareDefaultFolder();
+// True when the block asks for a private folder and none could be made.
+bool PrivateFolderMissing();
 // Removes the folder PrepareDefaultFolder made when nothing was put into it (the
 // run was cancelled, or extracted elsewhere), so that no empty folder is left.
 void ReleasePrivateFolder();

@@ -2,7 +2,12 @@
 
 #include "platform/messages.h"
 
+static bool messagesSilenced = false;
+
+void SilenceMessages() { messagesSilenced = true; }
+
 void ShowMessage(const char* text, uint32_t icon) {
+  if (messagesSilenced) return;
   MessageBoxA(nullptr, text, kMessageCaption, MB_OK | icon);
 }
 

@@ -16,9 +16,7 @@ const std::vector<ZipEntrySpec> kTwoFiles = {Entry("a.txt", "alpha\n", kDeflated
 TEST(MainDialog, WithoutBlockOffersEverythingAndExtractsAllIntoTheCurrentFolder) {
   Scenario scenario;
   scenario.sfx = MakeSfx("", kTwoFiles);
-  // Arguments change nothing.
-  scenario.steps = R"(args /S some arguments
-start
+  scenario.steps = R"(start
 wait main
 click main 1
 message
