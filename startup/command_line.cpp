@@ -10,9 +10,9 @@ const char kUsageText[] =
     "/D=PATH\tthe target folder; the last switch, spaces allowed, no quotes\r\n"
     "/?\tshow this list of switches and exit codes\r\n"
     "Exit codes:\r\n"
-    "0\tevery entry extracted\r\n"
+    "0\tevery entry extracted (setup mode: the setup program's code)\r\n"
     "1\tcancelled by the user\r\n"
-    "2\tfailed: the archive, an entry, the folder or a switch";
+    "2\tfailed: the archive, an entry, the folder, the setup program or a switch";
 
 static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 

@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 #include "resources/resource_ids.h"
 #include "startup/command_line.h"
+#include "startup/launch.h"
 #include "startup/private_folder.h"
 #include "startup/startup.h"
 #include "startup/unattended.h"
@@ -36,7 +37,7 @@ static uint32_t Extract() {
     if (result < 0) return kSfxExitFailed;
     completed = result == RESULT_EXTRACTED || result == RESULT_EXTRACTED_IN_FILELIST;
   }
-  return completed ? kSfxExitCompleted : ExitCodeWithoutExtraction();
+  return completed ? LaunchAfterExtraction() : ExitCodeWithoutExtraction();
 }
 
 // The run over the program's own file; its exit code.

@@ -1,6 +1,7 @@
 #include "startup/private_folder.h"
 
 #include "archive/paths.h"
+#include "archive/walk.h"
 #include "platform/system.h"
 #include "startup/config_block.h"
 #include "startup/startup.h"
@@ -30,6 +31,24 @@ void PrepareDefaultFolder() {
 bool PrivateFolderMissing() {
   // Without a temporary folder the mark stays where the folder's path belongs.
   return sfxConfig.hasDefaultFolder && IsPrivateFolderMark(program.defaultFolder);
+}
+
+// The two folder texts name the same folder, letters compared without regard to case.
+static bool SameFolderText(const char* a, const char* b) {
+  for (; *a || *b; ++a, ++b) {
+    char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a | 0x20) : *a;
+    char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b | 0x20) : *b;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+void RemovePrivateFolderAfterSetup() {
+  if (!privateFolderMade || !SameFolderText(program.defaultFolder, extraction.targetFolder)) {
+    return;
+  }
+  RemoveFolderTree(program.defaultFolder);
+  privateFolderMade = false;
 }
 
 void ReleasePrivateFolder() {

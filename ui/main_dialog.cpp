@@ -7,7 +7,6 @@
 #include "platform/messages.h"
 #include "resources/resource_ids.h"
 #include "startup/config_block.h"
-#include "startup/launch.h"
 #include "startup/startup.h"
 #include "ui/dialogs.h"
 #include "ui/target_folder.h"
@@ -87,10 +86,8 @@ static void ExtractAll(HWND dialog) {
     ShowFolderText(dialog);
   }
   WalkArchive(dialog, IDC_ENTRIES, false);
-  if (extraction.allExtracted) {
-    LaunchAfterExtraction(RESULT_EXTRACTED);
-    EndDialog(dialog, RESULT_EXTRACTED);
-  }
+  // The run command starts once the dialog is gone.
+  if (extraction.allExtracted) EndDialog(dialog, RESULT_EXTRACTED);
 }
 
 static void ChooseEntries(HWND dialog) {

@@ -95,10 +95,15 @@ void AddConfigOptions(CLI::App* command, ConfigOptions& options) {
                        "the users' Windows (default 1252; " +
                            SupportedCodePages() + ")")
           ->check(CodePageProblem);
+  auto* setup = command->add_flag(
+      "--setup", options.setup,
+      "setup mode: the run command starts in the target folder and is waited for, a private "
+      "\"##\" folder is removed afterwards, and the program's exit code is the SFX file's");
+  setup->needs(run);
   auto* noBlock = command->add_flag("--no-block", options.noBlock,
                                     "write no configuration block: the archive follows the stub");
   for (CLI::Option* option : {intro, introFile, folder, tempFolder, run, noFileList, hideOverwrite,
-                              overwrite, skip, codePage}) {
+                              overwrite, skip, codePage, setup}) {
     option->group(group);
     option->excludes(noBlock);
   }
@@ -245,6 +250,6 @@ bool MakeConfigBlock(const ConfigOptions& options, std::string& block, std::stri
       !EncodeText("the run command", options.run, options.codePage, encodedRun, error)) {
     return false;
   }
-  return BuildBlockBytes(flags, options.recordSwitches, encodedIntro, encodedFolder, encodedRun,
-                         block, error);
+  uint16_t switches = options.recordSwitches | (options.setup ? kSetupModeSwitch : 0);
+  return BuildBlockBytes(flags, switches, encodedIntro, encodedFolder, encodedRun, block, error);
 }
