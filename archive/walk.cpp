@@ -129,7 +129,7 @@ bool UnlockEntry() {
                                    modTimeAndDate, password)) {
     return true;
   }
-  for (int32_t prompt = 0; prompt < kPasswordPrompts; ++prompt) {
+  for (int32_t prompt = 0; prompt < kPasswordPrompts && !extraction.unattended; ++prompt) {
     PromptForPassword(password);
     if (CheckPassword(headerBuffer, kEncryptionHeaderSize, header.flags, header.crc32,
                       modTimeAndDate, password)) {
@@ -361,6 +361,7 @@ void ShowSummary(Walk& walk) {
   if (walk.listOnly) {
     if (walk.damaged || ListCount(walk.list) == 0) {
       ShowMessage("Cannot read archive header", kIconWarning);
+      extraction.archiveUnreadable = true;
     }
     return;
   }
@@ -421,6 +422,7 @@ void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   StartArchiveCursor(sfxConfig.archiveBase);
   if (archiveCursor.archivePos < 0) {
     ShowMessage("Error reading archive.", kIconError);
+    extraction.archiveUnreadable = true;
     EndArchiveCursor();
     return;
   }
@@ -434,6 +436,9 @@ void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   runningWalk = nullptr;
   if (listOnly) ListAddDone(walk.list);
   if (outcome == kEntryStop) ShowSummary(walk);
+  if (outcome == kEntryAbandon) extraction.archiveUnreadable = true;
+  // What stays selected has failed, or was not reached.
+  if (!listOnly) extraction.entriesLeft = walk.damaged || ListSelCount(walk.list) > 0;
   if (walk.itemIndex) ReleaseMemory(walk.itemIndex);
   ReleaseMemory(walk.texts);
   EndArchiveCursor();

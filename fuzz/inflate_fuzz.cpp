@@ -29,7 +29,7 @@
 void ShowMessage(const char*, uint32_t) {}
 void PumpOneMessage() {}
 void PromptForPassword() {}
-void StartProgram(const char*, const char*) {}
+bool StartProgram(const char*, const char*, const char*, uint32_t*) { return true; }
 
 namespace {
 

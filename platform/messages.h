@@ -13,6 +13,9 @@ enum MessageIcon : uint32_t {
 // title the program carries as string IDS_TITLE), with an OK button and the
 // icon; returns when the user has dismissed it.
 void ShowMessage(const char* text, uint32_t icon);
+// From now on ShowMessage shows nothing: an unattended run of the stub has no
+// one to read its messages.
+void SilenceMessages();
 // The same for a fixed text directly followed by a path ("Cannot open file " + path).
 void ShowPathMessage(const char* text, const char* path, uint32_t icon);
 // Removes, translates and dispatches one waiting window message, if there is one.

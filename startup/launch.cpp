@@ -6,9 +6,11 @@
 #include "archive/paths.h"
 #include "archive/walk.h"
 #include "platform/memory.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 #include "resources/resource_ids.h"
 #include "startup/config_block.h"
+#include "startup/private_folder.h"
 #include "startup/startup.h"
 
 char* ExpandCommandPart(int32_t which) {
@@ -54,11 +56,21 @@ char* ExpandCommandPart(int32_t which) {
   return out;
 }
 
-void LaunchAfterExtraction(int32_t code) {
-  if (code != RESULT_EXTRACTED || !sfxConfig.hasRunCommand) return;
+uint32_t LaunchAfterExtraction() {
+  if (!sfxConfig.hasRunCommand) return kSfxExitCompleted;
   char* programName = ExpandCommandPart(kCommandProgram);
   char* parameters = ExpandCommandPart(kCommandParameters);
-  StartProgram(programName, parameters);
+  uint32_t exitCode = kSfxExitCompleted;
+  if (!(sfxConfig.recordSwitches & kSetupModeSwitch)) {
+    StartProgram(programName, parameters, nullptr, nullptr);
+  } else {
+    if (!StartProgram(programName, parameters, extraction.targetFolder, &exitCode)) {
+      ShowPathMessage("Cannot start program ", programName, kIconError);
+      exitCode = kSfxExitFailed;
+    }
+    RemovePrivateFolderAfterSetup();
+  }
   ReleaseMemory(parameters);
   ReleaseMemory(programName);
+  return exitCode;
 }

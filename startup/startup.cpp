@@ -1,5 +1,6 @@
 #include "startup/startup.h"
 
+#include "archive/walk.h"
 #include "integrity/crc32.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -44,6 +45,11 @@ bool StartUp() {
   StartCrcTable();
   ReadConfigBlock();
   return true;
+}
+
+uint32_t ExitCodeWithoutExtraction() {
+  return extraction.archiveUnreadable || extraction.entriesLeft ? kSfxExitFailed
+                                                                : kSfxExitCancelled;
 }
 
 void ShutDown() {

@@ -6,7 +6,12 @@
 // Holds a title of up to 127 UTF-16 units in any ANSI code page, terminator included.
 const int kTitleBufferSize = 256;
 
+static bool messagesSilenced = false;
+
+void SilenceMessages() { messagesSilenced = true; }
+
 void ShowMessage(const char* text, uint32_t icon) {
+  if (messagesSilenced) return;
   // A distributor's title, when the program carries one, in place of the stock caption.
   char title[kTitleBufferSize];
   const char* caption = kMessageCaption;

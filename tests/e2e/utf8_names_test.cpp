@@ -66,7 +66,7 @@ TEST(Utf8Names, EveryLanguageIsWrittenOrRefusedOnItsCharacters) {
       "click main 2\nexit\n";
   Outcome outcome = RunScenario(scenario);
   EXPECT_EQ(outcome.transcript, std::string(kMainHead) + "filelist=shown hint=shown lists=10/0\n" +
-                                    messages + kFailure + "exit 0 started=0\n");
+                                    messages + kFailure + "exit 2 started=0\n");
   EXPECT_EQ(outcome.Tree("cwd"), tree);
 }
 
@@ -96,7 +96,7 @@ TEST(Utf8Names, TheDialogShowsTheBlocksTextsInEveryScript) {
     scenario.steps = "start\nwait main\nclick main 2\nexit\n";
     Outcome outcome = RunScenario(scenario);
     EXPECT_EQ(outcome.transcript,
-              c.main + " filelist=shown hint=shown lists=1/0\nexit 0 started=0\n");
+              c.main + " filelist=shown hint=shown lists=1/0\nexit 1 started=0\n");
   }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/posix/posix_host.h"
 #include "resources/resource_ids.h"
 #include "startup/config_block.h"
+#include "startup/startup.h"
 #include "tests/unit/support/sfx_builder.h"
 #include "tests/unit/support/test_ui.h"
 
@@ -968,6 +969,52 @@ TEST_F(WalkTest, TargetFolderLosesOneTrailingBackslash) {
   ExtractAll();
   EXPECT_EQ(std::string(extraction.targetFolder), out);
   EXPECT_EQ(OutFile("a.txt"), "a");
+}
+
+// What the walks leave behind decides the exit code of a run that ends without a
+// complete extraction: cancelled (1), unless a walk could not read the archive
+// or the last extraction left entries unextracted (2).
+TEST_F(WalkTest, ExitCodeWithoutACompleteExtraction) {
+  std::string good = BuildZip({Entry("a.txt", "a", kStored)}).bytes;
+  std::string bad = BuildZip({Entry("a.txt", "a", kStored), WrongCrc("b.txt", "b")}).bytes;
+  std::string locked = BuildZip({Locked("l.txt", "l", kStored, "pw")}).bytes;
+  std::string damaged = BuildZip({Entry("a.txt", "a", kStored)}, false).bytes + "garbage";
+  std::string empty = std::string("\x50\x4B\x05\x06", 4) + std::string(18, '\0');
+  enum Steps { kListOnly, kExtract, kExtractNothing, kFailThenRetryNothing };
+  struct Case {
+    const char* what;
+    std::string archive;
+    Steps steps;
+    uint32_t code;
+  };
+  const Case cases[] = {
+      {"listed, then cancelled", good, kListOnly, kSfxExitCancelled},
+      {"a pass with nothing selected", good, kExtractNothing, kSfxExitCancelled},
+      {"a pass that fails", bad, kExtract, kSfxExitFailed},
+      {"a refused password", locked, kExtract, kSfxExitFailed},
+      {"a failed pass, then one with nothing selected", bad, kFailThenRetryNothing,
+       kSfxExitCancelled},
+      {"damaged archive", damaged, kListOnly, kSfxExitFailed},
+      {"archive without entries", empty, kListOnly, kSfxExitFailed},
+      {"no archive", "not an archive", kListOnly, kSfxExitFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    OpenArchive(c.archive);
+    testUi.passwordAnswers = {"no", "no", "no"};
+    ListWalk();
+    if (c.steps != kListOnly) {
+      if (c.steps != kExtractNothing) ListSetSel(List(), true, -1);
+      ExtractWalk();
+    }
+    if (c.steps == kFailThenRetryNothing) {
+      // The user deselects what failed and presses Extract again.
+      ListSetSel(List(), false, -1);
+      ExtractWalk();
+    }
+    EXPECT_EQ(ExitCodeWithoutExtraction(), c.code);
+  }
 }
 
 // The fuzz target's seeds and every input it ever found a fault with: listed,

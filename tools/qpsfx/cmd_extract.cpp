@@ -76,6 +76,13 @@ void PrintRunCommand(const std::vector<std::string>& done) {
   if (parameters[0]) printf(" with parameters \"%s\"", Visible(parameters).c_str());
   if (StartsAFileNotExtracted(program, done)) printf(" (not among the extracted files)");
   printf("\n");
+  if (sfxConfig.recordSwitches & kSetupModeSwitch) {
+    printf(
+        "in setup mode: it would start in \"%s\" and be waited for; its exit code would be "
+        "the SFX file's (2 when it cannot start), and a private \"##\" folder would be "
+        "removed afterwards\n",
+        extraction.targetFolder);
+  }
   ReleaseMemory(parameters);
   ReleaseMemory(program);
 }

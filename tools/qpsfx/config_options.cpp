@@ -118,10 +118,15 @@ void AddConfigOptions(CLI::App* command, ConfigOptions& options) {
                            SupportedCodePages() + "); by default the texts are UTF-8")
           ->type_name("N")
           ->check(CodePageProblem);
+  auto* setup = command->add_flag(
+      "--setup", options.setup,
+      "setup mode: the run command starts in the target folder and is waited for, a private "
+      "\"##\" folder is removed afterwards, and the program's exit code is the SFX file's");
+  setup->needs(run);
   auto* noBlock = command->add_flag("--no-block", options.noBlock,
                                     "write no configuration block: the archive follows the stub");
   for (CLI::Option* option : {intro, introFile, folder, tempFolder, run, noFileList, hideOverwrite,
-                              overwrite, skip, codePage}) {
+                              overwrite, skip, codePage, setup}) {
     option->group(group);
     option->excludes(noBlock);
   }
@@ -318,7 +323,7 @@ bool MakeConfigBlock(const ConfigOptions& options, std::string& block, std::stri
       !EncodeText("the run command", options.run, options.codePage, encodedRun, error)) {
     return false;
   }
-  uint16_t switches = options.recordSwitches;
+  uint16_t switches = options.recordSwitches | (options.setup ? kSetupModeSwitch : 0);
   // ASCII reads the same in UTF-8 and in every ANSI code page: only texts beyond
   // it need the mark, and the 8 bytes of the record.
   if (options.codePage == 0 && !IsAscii(intro + folder + options.run)) {

@@ -25,6 +25,7 @@ struct ConfigOptions {
   // Switches of the record at the end of the block (kSetupModeSwitch, ...); with
   // none the block has no record.
   uint16_t recordSwitches = 0;
+  bool setup = false;  // setup mode: adds kSetupModeSwitch to the record
 };
 
 void AddConfigOptions(CLI::App* command, ConfigOptions& options);

@@ -224,8 +224,10 @@ void PromptForPassword(char* password) {
   password[answer.size()] = 0;
 }
 
-void StartProgram(const char* program, const char* parameters) {
+bool StartProgram(const char* program, const char* parameters, const char*, uint32_t* exitCode) {
   consoleUi.launchRequested = true;
   consoleUi.launchProgram = program;
   consoleUi.launchParameters = parameters;
+  if (exitCode) *exitCode = 0;
+  return true;
 }

@@ -34,6 +34,8 @@
 //   exit [cancel]       wait for the process to end; records its exit code and how many
 //                       processes it started; with cancel, a main dialog that shows is
 //                       closed with Cancel
+//   exit windowless     the same, watching for any window of the process from the start
+//                       on: each one that shows is recorded ("window CLASS \"CAPTION\"")
 //   reply TEXT          the next answer to a password prompt of "extract" (TEXT may be
 //                       empty); the last one is given again once they are used up
 //   extract             the whole Extract of the main dialog, without knowing the archive:
@@ -186,7 +188,7 @@ class Driver {
     } else if (step == "gone") {
       WaitGone(KindArg(rest));
     } else if (step == "exit") {
-      WaitExit(rest == "cancel");
+      WaitExit(rest == "cancel", rest == "windowless");
     } else if (step == "reply") {
       replies_.push_back(rest);
     } else if (step == "extract") {
@@ -416,9 +418,26 @@ class Driver {
     }
   }
 
-  void WaitExit(bool cancelMain) {
+  // Records every visible window of the process not seen before; a message box
+  // is dismissed, so that the process can go on to its end.
+  void RecordNewWindows() {
+    for (HWND window : VisibleWindows(processId_)) {
+      if (!seen_.insert(window).second) continue;
+      Record("window " + ClassOf(window) + " " + Quote(TextOf(window)));
+      if (KindOf(window) == DialogKind::kMessage) Dismiss(window);
+    }
+  }
+
+  void WaitExit(bool cancelMain, bool watchWindows) {
     DWORD since = GetTickCount();
-    while (WaitForSingleObject(process_, 20) == WAIT_TIMEOUT) {
+    // Watching polls often: a window that shows must not come and go unseen.
+    DWORD poll = watchWindows ? 2 : 20;
+    while (WaitForSingleObject(process_, poll) == WAIT_TIMEOUT) {
+      if (watchWindows) {
+        RecordNewWindows();
+        if (Expired(since)) throw Failure{"the process did not end"};
+        continue;
+      }
       if (HWND main = Look(DialogKind::kMain, !cancelMain)) {
         Record(Describe(main, DialogKind::kMain));
         PostMessageA(main, WM_COMMAND, IDCANCEL, 0);

@@ -4,6 +4,12 @@
 
 #include "resources/resource_ids.h"
 
+std::string ClassOf(HWND window) {
+  char name[64] = {0};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
 namespace {
 
 const UINT kAnswerTimeoutMs = 5000;
@@ -14,16 +20,11 @@ const int kStaticId = 0xFFFF;
 const char kMainCaption[] = "Quillpack 2.0 SFX";
 const char kPasswordCaption[] = "Quillpack SFX";
 
-std::string ClassOf(HWND window) {
-  char name[64] = {0};
-  GetClassNameA(window, name, sizeof name);
-  return name;
-}
-
 struct ProcessWindows {
   DWORD processId;
   std::vector<HWND> found;
   bool hiddenToo = false;
+  bool anyClass = false;
 };
 
 BOOL CALLBACK CollectDialog(HWND window, LPARAM context) {
@@ -31,7 +32,7 @@ BOOL CALLBACK CollectDialog(HWND window, LPARAM context) {
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
   if (owner == windows->processId && (windows->hiddenToo || IsWindowVisible(window)) &&
-      ClassOf(window) == "#32770") {
+      (windows->anyClass || ClassOf(window) == "#32770")) {
     windows->found.push_back(window);
   }
   return TRUE;
@@ -143,6 +144,12 @@ bool ParseKind(const std::string& name, DialogKind* kind) {
 
 std::vector<HWND> VisibleDialogs(DWORD processId) {
   ProcessWindows windows{processId, {}};
+  EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&windows));
+  return windows.found;
+}
+
+std::vector<HWND> VisibleWindows(DWORD processId) {
+  ProcessWindows windows{processId, {}, false, true};
   EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&windows));
   return windows.found;
 }

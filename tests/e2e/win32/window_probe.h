@@ -16,6 +16,10 @@ bool ParseKind(const std::string& name, DialogKind* kind);
 
 // The visible top-level dialogs (#32770) of the process, in z order.
 std::vector<HWND> VisibleDialogs(DWORD processId);
+// The visible top-level windows of the process, of any class.
+std::vector<HWND> VisibleWindows(DWORD processId);
+// The window's class name.
+std::string ClassOf(HWND window);
 // Every top-level dialog (#32770) of the process, hidden ones too (a dialog whose
 // WM_INITDIALOG is still running is not visible yet).
 std::vector<HWND> AllDialogs(DWORD processId);
