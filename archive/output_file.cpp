@@ -2,6 +2,7 @@
 
 #include "integrity/crc32.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 
 EntryOutput entryOutput = {kInvalidFile, 0, false};
 
@@ -10,6 +11,8 @@ void WriteOutput(const uint8_t* data, int32_t count) {
   if (written < 0) written = 0;
   if (written != count) entryOutput.outputComplete = false;
   UpdateCrcBuffer(data, written, entryOutput.runningCrc);
+  // A large entry keeps the dialog answering: the pump runs after every window.
+  PumpWaitingMessages();
 }
 
 void StartEntryOutput(FileHandle handle) {

@@ -199,8 +199,6 @@ EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
     return kEntryNext;
   }
   StartEntryOutput(file);
-  // Keeps the calling dialog responsive: one waiting message per entry.
-  PumpOneMessage();
   if (!DecodeEntryData(dataSize)) {
     ShowMessage("Unknown compression type", kIconError);
     CloseOutputFile(walk);
@@ -257,6 +255,9 @@ EntryOutcome ExtractEntry(Walk& walk) {
   bool entryUnlocked = !encrypted || UnlockEntry();
   walk.summaryDue = entryUnlocked;
   if (!entryUnlocked) return kEntryStop;
+  // Between entries the dialog is kept answering, also while existing files are
+  // skipped; the pump itself reads the queue only when it is due.
+  PumpWaitingMessages();
 
   FolderOfPath(t.folderPath, t.fullPath);
   // Only a walk that skips existing files asks whether this one exists: a file

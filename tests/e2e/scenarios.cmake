@@ -29,6 +29,7 @@ set(QP_E2E_TESTS
   many_entries_test
   password_test
   private_folder_test
+  responsive_test
   signed_sfx_test
   startup_test
   utf8_names_test)

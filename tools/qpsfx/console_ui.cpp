@@ -142,12 +142,15 @@ void ShowMessage(const char* text, uint32_t icon) {
   PrintShown(printed, icon);
 }
 
-// The walk pumps once for every entry whose data it decodes: the progress
-// line's heartbeat.
-void PumpOneMessage() {
-  consoleUi.decodedItems.push_back(extraction.lastListIndex);
+// The walk pumps at the start of every entry it writes and after every window of
+// its output: the progress line's heartbeat. The first pump of an entry notes it
+// as decoded.
+void PumpWaitingMessages() {
+  std::vector<int32_t>& decoded = consoleUi.decodedItems;
+  bool entryStarts = decoded.empty() || decoded.back() != extraction.lastListIndex;
+  if (entryStarts) decoded.push_back(extraction.lastListIndex);
   if (!progress.active) return;
-  ++progress.entries;
+  if (entryStarts) ++progress.entries;
   if (SecondsSince(progress.drawn) >= kRedrawSeconds) DrawProgressLine();
 }
 
