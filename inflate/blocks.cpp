@@ -321,7 +321,14 @@ static __attribute__((noinline)) InflateResult DecodeFast(const HuffmanEntry* li
     if (codes > outputCodes) codes = outputCodes;
     for (; codes > 0; --codes) {
       if (k < kMaxCodeBits) LoadBits(b, k, next);
-      const HuffmanEntry* entry = FollowLinks(literalTable + (b & literalMask), b, k);
+      const HuffmanEntry* entry = literalTable + (b & literalMask);
+      if (entry->op == kOpLiteral) {
+        // Most codes: a literal that the first lookup resolves, one test.
+        DumpBits(entry->bits, b, k);
+        *out++ = static_cast<uint8_t>(entry->value);
+        continue;
+      }
+      entry = FollowLinks(entry, b, k);
       if (!entry) {
         result = kInvalidCode;
         break;
