@@ -15,13 +15,12 @@ const uint16_t distanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,
 const uint8_t distanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-// Table blocks are carved, one after the other, from one stretch of entries: a dynamic block builds some fifty tables, and an
-// allocation each would cost more than filling them. The decoder frees a list
-// of tables before any list built earlier, so a list's blocks lie at the top
-// of the stretch when they are freed, and the top moves back down over them.
-// A block that does not fit comes from the heap; a list freed out of that
-// order leaves its room taken until the lists above it are gone. The stretch
-// is taken when a table needs it and released when its last table goes.
+// Table blocks are carved, one after the other, from one stretch of entries: a dynamic block builds
+// some fifty tables, and an allocation each would cost more than filling them. The decoder frees a
+// list of tables before any list built earlier, so a list's blocks lie at the top of the stretch
+// when they are freed, and the top moves back down over them. A block that does not fit comes from
+// the heap; a list freed out of that order leaves its room taken until the lists above it are gone.
+// The stretch is taken when a table needs it and released when its last table goes.
 const uint32_t kArenaEntries = 2048;
 const int8_t kHeapBlock = 0;
 const int8_t kArenaBlock = 1;
