@@ -405,12 +405,18 @@ void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   walk.list = GetEntryList(dialog, listId);
   walk.texts = static_cast<WalkTexts*>(AllocateMemory(sizeof(WalkTexts)));
   extraction.lastListIndex = -1;
-  if (listOnly) ListReset(walk.list);
+  // The list is drawn once, when the walk is over: not for every item a list
+  // walk adds, nor for every item an extract walk deselects.
+  if (listOnly) {
+    ListReset(walk.list);
+  } else {
+    ListHoldRedraw(walk.list);
+  }
   BuildItemIndex(walk);
   runningWalk = &walk;
   EntryOutcome outcome = WalkEntries(walk);
   runningWalk = nullptr;
-  if (listOnly) ListAddDone(walk.list);
+  ListAddDone(walk.list);
   if (outcome == kEntryStop) ShowSummary(walk);
   if (walk.itemIndex) ReleaseMemory(walk.itemIndex);
   ReleaseMemory(walk.texts);
