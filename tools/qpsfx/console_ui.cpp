@@ -10,12 +10,12 @@
 #include <iostream>
 #include <string>
 
-#include "archive/cursor.h"
 #include "archive/walk.h"
 #include "platform/messages.h"
 #include "platform/password.h"
 #include "platform/posix/posix_host.h"
 #include "platform/system.h"
+#include "startup/startup.h"
 #include "tools/qpsfx/password_input.h"
 #include "tools/qpsfx/voice.h"
 
@@ -50,6 +50,7 @@ const double kMegabyte = 1024.0 * 1024.0;
 struct ProgressLine {
   bool active = false;
   bool shown = false;
+  bool drawnOnce = false;
   long long total = 0;
   int entries = 0;
   std::chrono::steady_clock::time_point start;
@@ -67,14 +68,26 @@ void ClearProgressLine() {
   progress.shown = false;
 }
 
+// Drawn with the position of the archive file: the bytes of compressed input
+// read so far, which move within an entry too.
 void DrawProgressLine() {
-  double done = archiveCursor.archivePos > 0 ? archiveCursor.archivePos : 0;
+  off_t position = lseek(static_cast<int>(program.archiveHandle), 0, SEEK_CUR);
+  double done = position > 0 ? static_cast<double>(position) : 0;
   double seconds = SecondsSince(progress.start);
   fprintf(stderr, "\r\033[K%d entries, %.1f of %.1f MB, %.1f MB/s", progress.entries,
           done / kMegabyte, progress.total / kMegabyte,
           seconds > 0 ? done / kMegabyte / seconds : 0.0);
   progress.shown = true;
+  progress.drawnOnce = true;
   progress.drawn = std::chrono::steady_clock::now();
+}
+
+// The line appears at the walk's first read and moves at most every
+// kRedrawSeconds after that, between entries and within them.
+void RedrawAfterArchiveRead(FileHandle file) {
+  if (file != program.archiveHandle) return;
+  if (progress.drawnOnce && SecondsSince(progress.drawn) < kRedrawSeconds) return;
+  DrawProgressLine();
 }
 
 const char* IconName(uint32_t icon) {
@@ -100,6 +113,21 @@ std::string ConsoleText(const char* text, uint32_t icon) {
   return printed;
 }
 
+// The texts an extract walk ends with.
+bool IsClosingSummary(const char* text) {
+  return strcmp(text, "All files have been extracted successful.") == 0 ||
+         strcmp(text, "Couldn't get extracted the selected files.") == 0;
+}
+
+// A write or close that failed without a message of its own failed the entry
+// decoded last: its reason goes with that entry, not with the next message.
+void KeepReasonOfLastEntry() {
+  int error = TakeLastFileError();
+  if (error != 0 && !consoleUi.decodedItems.empty()) {
+    consoleUi.entryErrors[consoleUi.decodedItems.back()] = error;
+  }
+}
+
 void PrintShown(const std::string& text, uint32_t icon) {
   ClearProgressLine();
   if (icon == kIconError) {
@@ -120,14 +148,19 @@ void StartProgress(const std::string& file) {
                     stat(file.c_str(), &info) == 0 && info.st_size > kProgressFromBytes;
   progress.total = progress.active ? info.st_size : 0;
   progress.start = progress.drawn = std::chrono::steady_clock::now();
+  if (progress.active) posixAfterRead = RedrawAfterArchiveRead;
 }
 
 void EndProgress() {
+  posixAfterRead = nullptr;
   ClearProgressLine();
   progress.active = false;
 }
 
 void ShowMessage(const char* text, uint32_t icon) {
+  consoleUi.busySincePrompt = true;
+  bool heldBack = consoleUi.holdSummary && IsClosingSummary(text);
+  if (heldBack) KeepReasonOfLastEntry();
   consoleUi.shown.push_back({text, icon});
   consoleUi.transcript.push_back(TranscriptLine(std::string("message ") + IconName(icon), text));
   std::string printed = ConsoleText(text, icon);
@@ -139,19 +172,28 @@ void ShowMessage(const char* text, uint32_t icon) {
     return;
   }
   if (consoleUi.muted) return;
+  if (heldBack) {
+    consoleUi.heldSummary.push_back({printed, icon});
+    return;
+  }
   PrintShown(printed, icon);
 }
 
+void PrintHeldSummary() {
+  for (const ShownMessage& message : consoleUi.heldSummary) PrintShown(message.text, message.icon);
+  consoleUi.heldSummary.clear();
+}
+
 // The walk pumps at the start of every entry it writes and after every window of
-// its output: the progress line's heartbeat. The first pump of an entry notes it
-// as decoded.
+// its output. The first pump of an entry notes it as decoded, and the progress
+// line counts the entries by it.
 void PumpWaitingMessages() {
+  consoleUi.busySincePrompt = true;
   std::vector<int32_t>& decoded = consoleUi.decodedItems;
-  bool entryStarts = decoded.empty() || decoded.back() != extraction.lastListIndex;
-  if (entryStarts) decoded.push_back(extraction.lastListIndex);
-  if (!progress.active) return;
-  if (entryStarts) ++progress.entries;
-  if (SecondsSince(progress.drawn) >= kRedrawSeconds) DrawProgressLine();
+  if (!decoded.empty() && decoded.back() == extraction.lastListIndex) return;
+  if (consoleUi.holdSummary) KeepReasonOfLastEntry();
+  decoded.push_back(extraction.lastListIndex);
+  if (progress.active) ++progress.entries;
 }
 
 void PrintShownSince(size_t first) {
@@ -164,8 +206,21 @@ void PromptForPassword(char* password) {
   const std::vector<std::string>& preset = consoleUi.presetPasswords;
   size_t turn = static_cast<size_t>(consoleUi.passwordPrompts++);
   consoleUi.transcript.push_back("password");
-  std::string answer = preset.empty() ? ReadPasswordFromTerminal("Enter password: ")
-                                      : preset[turn < preset.size() ? turn : preset.size() - 1];
+  if (consoleUi.promptItem != extraction.lastListIndex) consoleUi.promptTry = 0;
+  consoleUi.promptItem = extraction.lastListIndex;
+  ++consoleUi.promptTry;
+  consoleUi.busySincePrompt = false;
+  std::string answer;
+  if (!preset.empty()) {
+    answer = preset[turn < preset.size() ? turn : preset.size() - 1];
+  } else if (!isatty(STDIN_FILENO)) {
+    consoleUi.noTerminalForPassword = true;
+  } else {
+    std::string prompt = "Enter password (try " + std::to_string(consoleUi.promptTry) + " of " +
+                         std::to_string(kPasswordPrompts) + "): ";
+    ClearProgressLine();
+    answer = ReadPasswordFromTerminal(prompt.c_str());
+  }
   // The prompt's edit holds at most 79 characters.
   if (answer.size() > kPasswordSize - 1u) answer.resize(kPasswordSize - 1u);
   answer.copy(password, answer.size());

@@ -1,6 +1,8 @@
 #include "tools/qpsfx/password_input.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,8 +11,8 @@
 
 std::string ReadPasswordFromTerminal(const char* prompt) {
   if (!isatty(STDIN_FILENO)) return std::string();
-  fputs(prompt, stderr);
-  fflush(stderr);
+  // Echo goes off, and what was typed before is dropped, before the prompt
+  // shows: what is typed after it is the answer, and is never shown.
   termios saved;
   bool restore = tcgetattr(STDIN_FILENO, &saved) == 0;
   if (restore) {
@@ -18,6 +20,8 @@ std::string ReadPasswordFromTerminal(const char* prompt) {
     silent.c_lflag &= static_cast<tcflag_t>(~ECHO);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
   }
+  fputs(prompt, stderr);
+  fflush(stderr);
   std::string line;
   std::getline(std::cin, line);
   if (restore) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
@@ -28,7 +32,7 @@ std::string ReadPasswordFromTerminal(const char* prompt) {
 bool ReadPasswordFile(const std::string& path, std::string& password, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot read the password file " + path;
+    error = "cannot read the password file " + path + " (" + strerror(errno) + ")";
     return false;
   }
   std::getline(in, password);
