@@ -254,9 +254,6 @@ EntryOutcome ExtractEntry(Walk& walk) {
   bool entryUnlocked = !encrypted || UnlockEntry();
   walk.summaryDue = entryUnlocked;
   if (!entryUnlocked) return kEntryStop;
-  // Between entries the dialog is kept answering, also while existing files are
-  // skipped; the pump itself reads the queue only when it is due.
-  PumpWaitingMessages();
 
   FolderOfPath(t.folderPath, t.fullPath);
   // Only a walk that skips existing files asks whether this one exists: a file
@@ -267,6 +264,9 @@ EntryOutcome ExtractEntry(Walk& walk) {
     Deselect(walk);
     return kEntryNext;
   }
+  // Between entries the dialog is kept answering; the pump itself reads the
+  // queue only when it is due.
+  PumpWaitingMessages();
   if (!CreateFolderChain(t.folderPath)) {
     ShowPathMessage("Error in directory ", t.folderPath, kIconWarning);
     return kEntryStop;
