@@ -227,8 +227,6 @@ EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
     return kEntryNext;
   }
   StartEntryOutput(file, archiveCursor.localHeader.uncompressedSize);
-  // Keeps the calling dialog responsive: one waiting message per entry.
-  PumpOneMessage();
   if (!DecodeEntryData(dataSize)) {
     ShowMessage("Unknown compression type", kIconError);
     CloseOutputFile(walk);
@@ -293,6 +291,9 @@ EntryOutcome ExtractEntry(Walk& walk) {
     Deselect(walk);
     return kEntryNext;
   }
+  // Between entries the dialog is kept answering; the pump itself reads the
+  // queue only when it is due.
+  PumpWaitingMessages();
   if (!MakeEntryFolder(walk)) return kEntryStop;
   return WriteEntryFile(walk, dataSize);
 }
@@ -429,12 +430,18 @@ void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   walk.list = GetEntryList(dialog, listId);
   walk.texts = static_cast<WalkTexts*>(AllocateMemory(sizeof(WalkTexts)));
   extraction.lastListIndex = -1;
-  if (listOnly) ListReset(walk.list);
+  // The list is drawn once, when the walk is over: not for every item a list
+  // walk adds, nor for every item an extract walk deselects.
+  if (listOnly) {
+    ListReset(walk.list);
+  } else {
+    ListHoldRedraw(walk.list);
+  }
   BuildItemIndex(walk);
   runningWalk = &walk;
   EntryOutcome outcome = WalkEntries(walk);
   runningWalk = nullptr;
-  if (listOnly) ListAddDone(walk.list);
+  ListAddDone(walk.list);
   if (outcome == kEntryStop) ShowSummary(walk);
   if (outcome == kEntryAbandon) extraction.archiveUnreadable = true;
   // What stays selected has failed, or was not reached.

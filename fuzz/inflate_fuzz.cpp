@@ -27,7 +27,7 @@
 
 // The seam's user side, silent: the decoder never uses it.
 void ShowMessage(const char*, uint32_t) {}
-void PumpOneMessage() {}
+void PumpWaitingMessages() {}
 void PromptForPassword() {}
 bool StartProgram(const char*, const char*, const char*, uint32_t*) { return true; }
 

@@ -28,7 +28,7 @@
 // The seam's user side: silent, and every prompt answered with the password the
 // seed archives are encrypted with.
 void ShowMessage(const char*, uint32_t) {}
-void PumpOneMessage() {}
+void PumpWaitingMessages() {}
 void PromptForPassword(char* password) { strcpy(password, "pw"); }
 bool StartProgram(const char*, const char*, const char*, uint32_t*) { return true; }
 

@@ -18,7 +18,13 @@ void ShowMessage(const char* text, uint32_t icon);
 void SilenceMessages();
 // The same for a fixed text directly followed by a path ("Cannot open file " + path).
 void ShowPathMessage(const char* text, const char* path, uint32_t icon);
-// Removes, translates and dispatches one waiting window message, if there is one.
-void PumpOneMessage();
+// Keeps the calling dialog responsive while a walk runs. The walk calls it at
+// the start of every entry it writes and after every window of output it hands
+// to the file; the stub then removes, translates and dispatches the window
+// messages waiting in the queue, once at least kPumpIntervalMs have passed since
+// it last did, so that a large entry never leaves the dialog unanswered long
+// enough to be marked as hung, and many small entries cost no queue check each.
+void PumpWaitingMessages();
+const uint32_t kPumpIntervalMs = 50;
 
 extern const char kMessageCaption[];

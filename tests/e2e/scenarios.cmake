@@ -33,6 +33,7 @@ set(QP_E2E_TESTS
   password_test
   private_folder_test
   setup_mode_test
+  responsive_test
   signed_sfx_test
   startup_test
   utf8_names_test)

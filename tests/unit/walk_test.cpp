@@ -163,6 +163,21 @@ TEST_F(WalkTest, ExtractsStoredDeflatedAndEncryptedEntriesIntoFolders) {
   EXPECT_FALSE(extraction.walkInProgress);
 }
 
+// The dialog is pumped inside a large entry, after every window of output, not
+// only between entries (the stub reads its queue there when 50 ms have passed).
+TEST_F(WalkTest, LargeEntryPumpsAfterEveryWindowOfOutput) {
+  const int kWindows = 6;
+  for (uint16_t method : {kStored, kDeflated}) {
+    SCOPED_TRACE(method);
+    ResetTestUi();
+    Open({Entry("big.bin", RandomBytes(kWindows * 32768, 5), method)});
+    ExtractAll();
+    EXPECT_EQ(testUi.messages, Messages{kAllDone});
+    // One pump as the entry starts, one per window written.
+    EXPECT_GE(testUi.pumpedMessages, 1 + kWindows);
+  }
+}
+
 TEST_F(WalkTest, NoItemSelectedShowsNothing) {
   Open({Entry("a.txt", "a", kStored)});
   ListWalk();

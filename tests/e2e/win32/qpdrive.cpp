@@ -28,6 +28,10 @@
 //   write PATH TEXT     writes a file (TEXT, no line end) while the stub runs
 //   remove PATH         removes a file or an empty folder while the stub runs
 //   hold PATH           opens the file without any sharing until the script ends
+//   probe KIND          until a new message box of the program shows, asks the dialog
+//                       every 100 ms whether it answers within 200 ms, as the system
+//                       does before it calls a window hung (SendMessageTimeout, WM_NULL,
+//                       SMTO_ABORTIFHUNG); records "probe KIND asked=N unanswered=M"
 //   sync                waits until the stub has handled everything posted so far and
 //                       records any dialog that appeared meanwhile
 //   gone KIND           wait until the dialog has closed
@@ -183,6 +187,8 @@ class Driver {
       if (!DeleteFileA(rest.c_str()) && !RemoveDirectoryA(rest.c_str())) {
         throw Failure{"cannot remove " + rest};
       }
+    } else if (step == "probe") {
+      Probe(KindArg(rest), rest);
     } else if (step == "sync") {
       Sync();
     } else if (step == "gone") {
@@ -338,6 +344,36 @@ class Driver {
       line += " buttons=other";
     }
     return line;
+  }
+
+  // True when a message box of the program shows that no step has seen yet; it
+  // stays unseen, for the next "message" step.
+  bool NewMessageShows() {
+    for (HWND dialog : VisibleDialogs(processId_)) {
+      if (!seen_.count(dialog) && KindOf(dialog) == DialogKind::kMessage) return true;
+    }
+    return false;
+  }
+
+  void Probe(DialogKind kind, const std::string& name) {
+    const UINT kAnswerLimitMs = 200;
+    const DWORD kGapMs = 100;
+    HWND dialog = Current(kind);
+    int asked = 0;
+    int unanswered = 0;
+    DWORD since = GetTickCount();
+    while (!NewMessageShows()) {
+      if (Ended()) throw Failure{"process ended while probing " + name};
+      if (Expired(since)) throw Failure{"no message box ended the probing of " + name};
+      DWORD_PTR result = 0;
+      ++asked;
+      if (!SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kAnswerLimitMs, &result)) {
+        ++unanswered;
+      }
+      Sleep(kGapMs);
+    }
+    Record("probe " + name + " asked=" + std::to_string(asked) +
+           " unanswered=" + std::to_string(unanswered));
   }
 
   void Dismiss(HWND box) { PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0); }

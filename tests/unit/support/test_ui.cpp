@@ -20,7 +20,7 @@ std::ostream& operator<<(std::ostream& out, const RecordedMessage& message) {
 
 void ShowMessage(const char* text, uint32_t icon) { testUi.messages.push_back({text, icon}); }
 
-void PumpOneMessage() {
+void PumpWaitingMessages() {
   ++testUi.pumpedMessages;
   if (testUi.onPump) testUi.onPump();
 }
