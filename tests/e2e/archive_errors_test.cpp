@@ -218,7 +218,7 @@ TEST(ArchiveErrors, StreamedEntriesAreExtractedOrEndTheWalkAsDamage) {
       scenario.steps = std::string("start\nmessage\n") + (kExtractThenCancel + 6);
       outcome = RunScenario(scenario);
       std::string main = Main("filelist=shown hint=shown lists=1/0");
-      EXPECT_EQ(outcome.transcript, kHeaderMissing + main + kFailure + main + "exit 0 started=0\n");
+      EXPECT_EQ(outcome.transcript, kHeaderMissing + main + kFailure + main + "exit 2 started=0\n");
       EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"a.txt=a\n"}));
     }
   }
@@ -235,7 +235,7 @@ TEST(ArchiveErrors, DataOfAnotherSizeThanItsHeaderSaysFails) {
   scenario.steps = kExtractThenCancel;
   Outcome outcome = RunScenario(scenario);
   std::string main = Main("filelist=shown hint=shown lists=3/0");
-  EXPECT_EQ(outcome.transcript, main + kFailure + main + "exit 0 started=0\n");
+  EXPECT_EQ(outcome.transcript, main + kFailure + main + "exit 2 started=0\n");
   EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"good.txt=good\n"}));
 }
 
@@ -277,7 +277,7 @@ TEST(ArchiveErrors, LinkBelowTheTargetFailsItsEntry) {
   std::string main = Main("filelist=shown hint=shown lists=2/0");
   EXPECT_EQ(outcome.transcript, main +
                                     "message warning \"Error in directory {work}\\cwd\\data\"\n" +
-                                    kFailure + main + "exit 0 started=0\n");
+                                    kFailure + main + "exit 2 started=0\n");
   EXPECT_EQ(outcome.Tree("elsewhere"), std::vector<std::string>{"keep.txt=far end\n"});
 
   // Extracted into the link itself, as the target folder.

@@ -34,7 +34,7 @@ TEST(CustomisedStub, ExtractsAndShowsTheTitle) {
       {"icon only", icon, ""},
       {"all three, asking for administrator rights",
        icon + " --version-info FileVersion=3.1 --title 'Caf\xC3\xA9 Setup' --admin",
-       " caption=\"Caf\xE9 Setup\""},
+       " caption=\"Caf\xC3\xA9 Setup\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -65,17 +65,16 @@ TEST(FolderLimits, TypedFolderOverTheLimitThatExistsIsTakenInItsShortForm) {
 }
 
 TEST(FolderLimits, TemporaryFolderOverTheLimitExtractsNothing) {
-  // GetTempPathA cannot give a path that long: the "##" of the block stays as
-  // it is, names no folder that can be made, and the walk reports it.
+  // GetTempPathA cannot give a path that long: no folder of its own can be
+  // made, which the stub says before its dialog, leaving the folder empty.
   std::string temp = FolderOfLength(270) + "\\";
   Scenario scenario;
   scenario.sfx = MakeSfx(BuildConfigBlock(0x0A, "", "##", ""), kOneFile);
   scenario.steps = "env TEMP=" + temp + "\nenv TMP=" + temp +
-                   "\nstart\nwait main\nclick main 1\nmessage\nmessage\nsync\nshow "
-                   "main\nclick main 2\nexit\n";
+                   "\nstart\nmessage\nwait main\nclick main 2\nexit\n";
   Outcome outcome = RunScenario(scenario);
-  EXPECT_EQ(outcome.transcript, Main("##") + "message warning \"Error in directory ##\"\n" +
-                                    kFailure + Main("##") + "exit 2 started=0\n");
+  EXPECT_EQ(outcome.transcript,
+            "message warning \"Error in directory \"\n" + Main("") + "exit 1 started=0\n");
   EXPECT_TRUE(outcome.Tree("cwd").empty());
   EXPECT_FALSE(std::filesystem::exists(outcome.Path(std::string(40, 'd'))));
 }

@@ -111,7 +111,7 @@ TEST(PrivateFolder, NoFolderOfItsOwnIsSaidAndLeavesTheFolderEditEmpty) {
   EXPECT_EQ(outcome.transcript,
             "message warning \"Error in directory {work}\\temp\\\"\n"
             "main folder=\"\" intro=\"\" overwrite=checked filelist=shown hint=shown lists=1/0\n"
-            "exit 0 started=0\n");
+            "exit 1 started=0\n");
   EXPECT_EQ(outcome.Read("temp"), "a file where the temporary folder should be");
 }
 

@@ -36,11 +36,11 @@ ZipEntrySpec LargeZeroEntry(const std::string& name) {
     } while (z.avail_out == 0);
   }
   deflateEnd(&z);
-  // The walk takes the sizes it needs from the payload; the header's
-  // uncompressed size (from data) is not consulted.
+  // The plain bytes are never held: the header gets their CRC-32 and size.
   ZipEntrySpec entry = Entry(name, "", kDeflated);
   entry.payload = payload;
   entry.crc = static_cast<uint32_t>(crc);
+  entry.size = static_cast<uint32_t>(kChunk) * kChunks;
   return entry;
 }
 

@@ -145,12 +145,9 @@ int RunExtract(const ExtractOptions& options) {
   }
   WalkSession session;
   if (!session.Open(options.file)) return kExitBadInput;
-  // The extract walk reports again whatever the list walk would, but for an
-  // archive without entries, which it has nothing to say about.
-  if (session.entries().names.empty()) {
-    PrintShownSince(session.firstListMessage());
-    return kExitFailed;
-  }
+  // An archive without entries: the stub showed what its listing found before
+  // its dialog, and its Extract then walks the archive all the same.
+  if (session.entries().names.empty()) PrintShownSince(session.firstListMessage());
   if (!session.Select(options.selection)) return kExitBadInput;
   consoleUi.holdSummary = true;
   bool complete = session.Walk(folder, SkipExisting(options), false);
