@@ -63,10 +63,21 @@ std::string ChosenPassword(const CreateOptions& options) {
   return password;
 }
 
+// The size above which files are streamed; tests lower it through the
+// environment to take that path with small files.
+uint64_t StreamAbove() {
+  const char* text = getenv("QPSFX_TEST_STREAM_ABOVE");
+  if (text == nullptr) return kDefaultStreamAbove;
+  char* end = nullptr;
+  unsigned long long value = strtoull(text, &end, 10);
+  if (*text == '\0' || *end != '\0') Refuse(std::string("QPSFX_TEST_STREAM_ABOVE=") + text);
+  return value;
+}
+
 PackSettings MakeSettings(const CreateOptions& options) {
   std::string password = ChosenPassword(options);
-  PackSettings settings{options.level, options.best, options.iterations,
-                        password,      false,        DosDateTime{0, 0}};
+  PackSettings settings{options.level, options.best,      options.iterations, password,
+                        false,         DosDateTime{0, 0}, StreamAbove()};
   if (!password.empty() && password.size() > kMaxPasswordLength) {
     Refuse("the password is " + std::to_string(password.size()) +
            " bytes long; the stub's password prompt takes at most 79");
