@@ -30,9 +30,12 @@ FILE* OpenSource(const Source& source) {
   return file;
 }
 
-std::string ReadWholeFile(const Source& source) {
+// The whole file in data; false when it grew past limit since it was listed
+// (it is then streamed instead).
+bool ReadWholeFile(const Source& source, uint64_t limit, std::string& data) {
   FILE* file = OpenSource(source);
-  std::string data;
+  // Room for an encryption header, put in front of the data in place.
+  data.reserve(source.size + kEncryptionHeaderSize);
   data.resize(source.size);
   size_t got = data.empty() ? 0 : fread(&data[0], 1, data.size(), file);
   data.resize(got);
@@ -45,11 +48,16 @@ std::string ReadWholeFile(const Source& source) {
       fclose(file);
       Refuse("cannot pack " + source.path + ": it grew to 2 GiB or more while being read");
     }
+    if (data.size() > limit) {
+      fclose(file);
+      std::string().swap(data);
+      return false;
+    }
   }
   bool failed = ferror(file) != 0;
   fclose(file);
   if (failed) Refuse("cannot read " + source.path + ": " + strerror(errno));
-  return data;
+  return true;
 }
 
 // Deflate with libdeflate (and zopfli with --best), kept only when smaller than
@@ -230,7 +238,8 @@ PackedEntry PackSource(const Source& source, const PackSettings& settings,
       fields.externalAttributes = 0x10;  // FILE_ATTRIBUTE_DIRECTORY
       return packed;
     }
-    if (source.size > settings.streamAbove) {
+    std::string data;
+    if (source.size > settings.streamAbove || !ReadWholeFile(source, settings.streamAbove, data)) {
       PackStreamed(source, settings, packed);
       packed.headerRandom = headerRandom;
       if (!settings.password.empty()) {
@@ -240,7 +249,6 @@ PackedEntry PackSource(const Source& source, const PackSettings& settings,
       }
       return packed;
     }
-    std::string data = ReadWholeFile(source);
     packed.inputSize = data.size();
     fields.crc32 = libdeflate_crc32(0, data.data(), data.size());
     fields.uncompressedSize = static_cast<uint32_t>(data.size());
@@ -249,13 +257,12 @@ PackedEntry PackSource(const Source& source, const PackSettings& settings,
       fields.method = 8;
       fields.versionNeeded = 20;
       data.swap(deflated);
-      std::string().swap(deflated);
     }
+    std::string().swap(deflated);
     if (!settings.password.empty()) {
       unsigned char random[11];
       std::copy(headerRandom.begin(), headerRandom.end(), random);
-      data = EncryptEntryData(data, settings.password, static_cast<uint8_t>(fields.crc32 >> 24),
-                              random);
+      EncryptEntryData(data, settings.password, static_cast<uint8_t>(fields.crc32 >> 24), random);
       fields.flags |= kFlagEncrypted;
       fields.versionNeeded = 20;
     }

@@ -27,8 +27,9 @@ struct PackSettings {
   uint64_t streamAbove;
 };
 
-// The largest file packed whole in memory.
-const uint64_t kDefaultStreamAbove = uint64_t(64) << 20;
+// The largest file packed whole in memory: with --best, one such file takes
+// some 190 MiB (the file, libdeflate's and zopfli's output, their state).
+const uint64_t kDefaultStreamAbove = uint64_t(48) << 20;
 
 // The random bytes of one entry's encryption header.
 typedef std::array<unsigned char, 11> EncryptionHeaderRandom;

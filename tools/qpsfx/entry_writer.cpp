@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <future>
@@ -48,18 +49,24 @@ class Progress {
   bool shown_ = false;
 };
 
-// Each entry in flight packed in memory holds its whole file and a buffer for
-// its deflated data as large; a streamed one holds two pieces and zlib's state.
-// The budget keeps the entries in flight within a bounded memory, while one
-// entry is always let through.
+// Each entry in flight packed in memory holds its whole file, a buffer for its
+// deflated data as large and libdeflate's state; with --best, zopfli's output
+// too and its state for a block of up to 1 MB (measured: some 37 bytes a byte).
+// A streamed one holds two pieces and zlib's state. The budget keeps the
+// entries in flight within a bounded memory, while one entry is always let
+// through.
 const uint64_t kInFlightBudget = uint64_t(160) << 20;
-const uint64_t kCompressorCost = uint64_t(4) << 20;
+const uint64_t kCompressorCost = uint64_t(6) << 20;
+const uint64_t kZopfliBlock = 1000000;
+const uint64_t kZopfliCostPerByte = 40;
 const uint64_t kStreamedCost = uint64_t(4) << 20;
 
 uint64_t InFlightCost(const Source& source, const PackSettings& settings) {
   if (source.isFolder) return 0;
   if (source.size > settings.streamAbove) return kStreamedCost;
-  return 2 * source.size + kCompressorCost;
+  uint64_t cost = 2 * source.size + kCompressorCost;
+  if (settings.best) cost += source.size + kZopfliCostPerByte * std::min(source.size, kZopfliBlock);
+  return cost;
 }
 
 // The entries being packed, ahead of the one written next.

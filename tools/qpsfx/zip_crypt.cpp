@@ -66,12 +66,10 @@ std::string EntryEncryptor::Header(uint8_t checkByte, const unsigned char (&head
   return header;
 }
 
-std::string EncryptEntryData(const std::string& payload, const std::string& password,
-                             uint8_t checkByte, const unsigned char (&headerRandom)[11]) {
+void EncryptEntryData(std::string& data, const std::string& password, uint8_t checkByte,
+                      const unsigned char (&headerRandom)[11]) {
   EntryEncryptor encryptor(password);
-  std::string out = encryptor.Header(checkByte, headerRandom);
-  size_t headerSize = out.size();
-  out += payload;
-  encryptor.Encrypt(&out[headerSize], payload.size());
-  return out;
+  std::string header = encryptor.Header(checkByte, headerRandom);
+  encryptor.Encrypt(&data[0], data.size());
+  data.insert(0, header);
 }

@@ -41,7 +41,7 @@ class EntryEncryptor {
   uint32_t key2_ = 0x34567890u;
 };
 
-// The 12-byte encryption header, whose last plain byte is checkByte (the high
-// byte of the entry's CRC-32), followed by the encrypted payload.
-std::string EncryptEntryData(const std::string& payload, const std::string& password,
-                             uint8_t checkByte, const unsigned char (&headerRandom)[11]);
+// Encrypts data in place and puts the 12-byte encryption header in front of
+// it, whose last plain byte is checkByte (the high byte of the entry's CRC-32).
+void EncryptEntryData(std::string& data, const std::string& password, uint8_t checkByte,
+                      const unsigned char (&headerRandom)[11]);
