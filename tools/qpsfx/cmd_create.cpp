@@ -68,9 +68,9 @@ std::string ChosenPassword(const CreateOptions& options) {
 
 // The size above which files are streamed; tests lower it through the
 // environment to take that path with small files.
-uint64_t StreamAbove() {
+uint64_t StreamAbove(bool best) {
   const char* text = getenv("QPSFX_TEST_STREAM_ABOVE");
-  if (text == nullptr) return kDefaultStreamAbove;
+  if (text == nullptr) return best ? kBestStreamAbove : kDefaultStreamAbove;
   char* end = nullptr;
   unsigned long long value = strtoull(text, &end, 10);
   if (*text == '\0' || *end != '\0') Refuse(std::string("QPSFX_TEST_STREAM_ABOVE=") + text);
@@ -79,8 +79,8 @@ uint64_t StreamAbove() {
 
 PackSettings MakeSettings(const CreateOptions& options) {
   std::string password = ChosenPassword(options);
-  PackSettings settings{options.level, options.best,      options.iterations, password,
-                        false,         DosDateTime{0, 0}, StreamAbove()};
+  PackSettings settings{options.level, options.best,      options.iterations,       password,
+                        false,         DosDateTime{0, 0}, StreamAbove(options.best)};
   if (!password.empty() && password.size() > kMaxPasswordLength) {
     Refuse("the password is " + std::to_string(password.size()) +
            " bytes long; the stub's password prompt takes at most 79");

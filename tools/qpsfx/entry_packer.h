@@ -27,9 +27,11 @@ struct PackSettings {
   uint64_t streamAbove;
 };
 
-// The largest file packed whole in memory: with --best, one such file takes
-// some 190 MiB (the file, libdeflate's and zopfli's output, their state).
+// The largest file packed whole in memory: some 100 MiB for the file,
+// libdeflate's output and state. With --best, zopfli's output and state come on
+// top (some 96 MiB on random data), so a smaller size holds there.
 const uint64_t kDefaultStreamAbove = uint64_t(48) << 20;
+const uint64_t kBestStreamAbove = uint64_t(16) << 20;
 
 // The random bytes of one entry's encryption header.
 typedef std::array<unsigned char, 11> EncryptionHeaderRandom;

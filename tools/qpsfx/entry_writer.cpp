@@ -51,14 +51,15 @@ class Progress {
 
 // Each entry in flight packed in memory holds its whole file, a buffer for its
 // deflated data as large and libdeflate's state; with --best, zopfli's output
-// too and its state for a block of up to 1 MB (measured: some 37 bytes a byte).
+// too and its state for a block of up to 1 MB (measured: 37 bytes a byte on
+// text, some 96 on random data).
 // A streamed one holds two pieces and zlib's state. The budget keeps the
 // entries in flight within a bounded memory, while one entry is always let
 // through.
-const uint64_t kInFlightBudget = uint64_t(160) << 20;
+const uint64_t kInFlightBudget = uint64_t(208) << 20;
 const uint64_t kCompressorCost = uint64_t(6) << 20;
 const uint64_t kZopfliBlock = 1000000;
-const uint64_t kZopfliCostPerByte = 40;
+const uint64_t kZopfliCostPerByte = 100;
 const uint64_t kStreamedCost = uint64_t(4) << 20;
 
 uint64_t InFlightCost(const Source& source, const PackSettings& settings) {
