@@ -2,6 +2,7 @@
 
 #include "integrity/crc32.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 
 EntryOutput entryOutput = {kInvalidFile, 0, false, 0, kNoSizeLimit};
 
@@ -16,6 +17,8 @@ void WriteOutput(const uint8_t* data, int32_t count) {
   if (written != count) entryOutput.outputComplete = false;
   entryOutput.bytesWritten += static_cast<uint32_t>(written);
   UpdateCrcBuffer(data, written, entryOutput.runningCrc);
+  // A large entry keeps the dialog answering: the pump runs after every window.
+  PumpWaitingMessages();
 }
 
 void StartEntryOutput(FileHandle handle, uint32_t sizeLimit) {

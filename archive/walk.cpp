@@ -98,11 +98,9 @@ struct Walk {
   int32_t descriptorLength;
 };
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
 bool IsFolderEntry(const char* name) {
-  uint16_t length = TextLength(name);
-  return length > 0 && IsSeparator(name[length - 1]);
+  char last = LastSingleByteCharacter(name, TextLength(name));
+  return last == '/' || last == '\\';
 }
 
 void Deselect(Walk& walk) { ListSetSel(walk.list, false, extraction.lastListIndex); }
@@ -131,7 +129,7 @@ bool UnlockEntry() {
                                    modTimeAndDate, password)) {
     return true;
   }
-  for (int32_t prompt = 0; prompt < kPasswordPrompts; ++prompt) {
+  for (int32_t prompt = 0; prompt < kPasswordPrompts && !extraction.unattended; ++prompt) {
     PromptForPassword(password);
     if (CheckPassword(headerBuffer, kEncryptionHeaderSize, header.flags, header.crc32,
                       modTimeAndDate, password)) {
@@ -229,8 +227,6 @@ EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
     return kEntryNext;
   }
   StartEntryOutput(file, archiveCursor.localHeader.uncompressedSize);
-  // Keeps the calling dialog responsive: one waiting message per entry.
-  PumpOneMessage();
   if (!DecodeEntryData(dataSize)) {
     ShowMessage("Unknown compression type", kIconError);
     CloseOutputFile(walk);
@@ -295,6 +291,9 @@ EntryOutcome ExtractEntry(Walk& walk) {
     Deselect(walk);
     return kEntryNext;
   }
+  // Between entries the dialog is kept answering; the pump itself reads the
+  // queue only when it is due.
+  PumpWaitingMessages();
   if (!MakeEntryFolder(walk)) return kEntryStop;
   return WriteEntryFile(walk, dataSize);
 }
@@ -363,6 +362,7 @@ void ShowSummary(Walk& walk) {
   if (walk.listOnly) {
     if (walk.damaged || ListCount(walk.list) == 0) {
       ShowMessage("Cannot read archive header", kIconWarning);
+      extraction.archiveUnreadable = true;
     }
     return;
   }
@@ -423,19 +423,29 @@ void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   StartArchiveCursor(sfxConfig.archiveBase);
   if (archiveCursor.archivePos < 0) {
     ShowMessage("Error reading archive.", kIconError);
+    extraction.archiveUnreadable = true;
     EndArchiveCursor();
     return;
   }
   walk.list = GetEntryList(dialog, listId);
   walk.texts = static_cast<WalkTexts*>(AllocateMemory(sizeof(WalkTexts)));
   extraction.lastListIndex = -1;
-  if (listOnly) ListReset(walk.list);
+  // The list is drawn once, when the walk is over: not for every item a list
+  // walk adds, nor for every item an extract walk deselects.
+  if (listOnly) {
+    ListReset(walk.list);
+  } else {
+    ListHoldRedraw(walk.list);
+  }
   BuildItemIndex(walk);
   runningWalk = &walk;
   EntryOutcome outcome = WalkEntries(walk);
   runningWalk = nullptr;
-  if (listOnly) ListAddDone(walk.list);
+  ListAddDone(walk.list);
   if (outcome == kEntryStop) ShowSummary(walk);
+  if (outcome == kEntryAbandon) extraction.archiveUnreadable = true;
+  // What stays selected has failed, or was not reached.
+  if (!listOnly) extraction.entriesLeft = walk.damaged || ListSelCount(walk.list) > 0;
   if (walk.itemIndex) ReleaseMemory(walk.itemIndex);
   ReleaseMemory(walk.texts);
   EndArchiveCursor();

@@ -1,6 +1,8 @@
 #include "startup/config_block.h"
 
+#include "archive/code_pages.h"
 #include "archive/cursor.h"
+#include "archive/paths.h"
 #include "platform/files.h"
 #include "resources/resource_ids.h"
 #include "startup/image_end.h"
@@ -37,6 +39,34 @@ static uint16_t ReadBlockRecord(int32_t blockStart, int32_t textsEnd) {
   }
   return static_cast<uint16_t>(record[kBlockRecordSwitchesAt] |
                                (record[kBlockRecordSwitchesAt + 1] << 8));
+}
+
+// One text of the block in the process code page, in place; capacity bounds the
+// result without its terminator. False, with the text emptied, when the text
+// cannot be converted whole.
+static bool ConvertBlockText(char* text, int32_t from, int32_t capacity, bool replace) {
+  int32_t length =
+      ConvertText(from, text, TextLength(text), textCodePages.process, text, capacity, replace);
+  text[length < 0 ? 0 : length] = 0;
+  return length >= 0;
+}
+
+// The texts are UTF-8 when the record says so, else text of the system code page;
+// the dialogs, the file functions and the launch take them in the process code
+// page. The intro shows '?' for a character that code page lacks. A folder or
+// command with such a character would name another folder or program: it counts
+// as absent, as a text of length 0 would (the current folder; nothing started).
+static void ConvertBlockTexts() {
+  bool utf8 = (sfxConfig.recordSwitches & kUtf8TextsSwitch) != 0;
+  int32_t from = utf8 ? kUtf8CodePage : textCodePages.system;
+  if (from == textCodePages.process) return;
+  ConvertBlockText(program.introText, from, kIntroTextSize - 1, true);
+  if (!ConvertBlockText(program.defaultFolder, from, kLongestBlockText, false)) {
+    sfxConfig.hasDefaultFolder = false;
+  }
+  if (!ConvertBlockText(program.runCommand, from, kLongestBlockText, false)) {
+    sfxConfig.hasRunCommand = false;
+  }
 }
 
 void ReadConfigBlock() {
@@ -87,4 +117,5 @@ void ReadConfigBlock() {
   // By the lengths as given: texts that run on past the record's place hide it.
   int32_t textsEnd = kBlockHeaderSize + header[1] + header[2] + header[3];
   sfxConfig.recordSwitches = ReadBlockRecord(blockStart, textsEnd);
+  ConvertBlockTexts();
 }

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "archive/paths.h"
+#include "archive/walk.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/system.h"
@@ -17,6 +18,8 @@ const char kFolderPrefix[] = "qp";
 const int32_t kNameDigits = 8;
 
 static bool privateFolderMade = false;
+// The block asked for a private folder and none could be made.
+static bool privateFolderMissing = false;
 
 bool IsPrivateFolderMark(const char* text) {
   return text[0] == '#' && text[1] == '#' && text[2] == 0;
@@ -53,6 +56,7 @@ static bool MakePrivateFolder() {
 }
 
 bool PrepareDefaultFolder() {
+  privateFolderMissing = false;
   if (!sfxConfig.hasDefaultFolder || !IsPrivateFolderMark(program.defaultFolder)) return true;
   program.defaultFolder[0] = 0;
   GetTempFolder(program.defaultFolder, kTempFolderSize);
@@ -61,11 +65,32 @@ bool PrepareDefaultFolder() {
     // for the user to choose.
     ShowPathMessage("Error in directory ", program.defaultFolder, kIconWarning);
     program.defaultFolder[0] = 0;
+    privateFolderMissing = true;
     return false;
   }
   AppendBackslash(program.defaultFolder);
   privateFolderMade = true;
   return true;
+}
+
+bool PrivateFolderMissing() { return privateFolderMissing; }
+
+// The two folder texts name the same folder, letters compared without regard to case.
+static bool SameFolderText(const char* a, const char* b) {
+  for (; *a || *b; ++a, ++b) {
+    char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a | 0x20) : *a;
+    char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b | 0x20) : *b;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+void RemovePrivateFolderAfterSetup() {
+  if (!privateFolderMade || !SameFolderText(program.defaultFolder, extraction.targetFolder)) {
+    return;
+  }
+  RemoveFolderTree(program.defaultFolder);
+  privateFolderMade = false;
 }
 
 void ReleasePrivateFolder() {

@@ -14,6 +14,12 @@ bool IsPrivateFolderMark(const char* text);
 // empty, for the user to choose: the shared temporary folder is never proposed.
 // False then, and only then. Any other default folder stays as it is.
 bool PrepareDefaultFolder();
+// True when the block asks for a private folder and none could be made.
+bool PrivateFolderMissing();
+// After the setup program has ended: removes the private folder with everything
+// in it, when it is the target folder (which then ends in a backslash). A folder
+// the user chose instead is never touched.
+void RemovePrivateFolderAfterSetup();
 // Removes the folder PrepareDefaultFolder made when nothing was put into it (the
 // run was cancelled, or extracted elsewhere), so that no empty folder is left.
 void ReleasePrivateFolder();

@@ -14,9 +14,6 @@ void SetProgramPath(const std::string& path);
 // Turns a Windows path into the POSIX path it stands for ('\' becomes '/').
 std::string ToPosixPath(const char* path);
 
-// Text of the host's ANSI code page (1252) as UTF-8, for the terminal.
-std::string Utf8FromCp1252(const std::string& text);
-
 // An entry list: sorted, duplicates kept, with a selection flag and item data
 // per item. Names added wait in pending until the next list operation, or
 // ListAddDone, merges them in: names, selected and itemData are read directly

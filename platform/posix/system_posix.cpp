@@ -1,3 +1,5 @@
+#include <ftw.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -48,3 +50,15 @@ uint32_t RandomNumber() {
 }
 
 void RemoveEmptyFolder(const char* path) { rmdir(ToPosixPath(path).c_str()); }
+
+static int RemoveOne(const char* path, const struct stat*, int, struct FTW*) {
+  remove(path);
+  return 0;
+}
+
+void RemoveFolderTree(const char* path) {
+  std::string folder = ToPosixPath(path);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  // Depth first, links not followed: a link is removed, not what it names.
+  nftw(folder.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+}

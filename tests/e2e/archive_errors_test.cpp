@@ -49,7 +49,7 @@ TEST(ArchiveErrors, EmptyArchiveIsReportedOnceAndTwiceWithoutFileList) {
                       "sync\nclick main 2\nexit\n";
     Outcome outcome = RunScenario(scenario);
     EXPECT_EQ(outcome.transcript,
-              expected + Main(c.shown) + (damaged ? kFailure : "") + "exit 0 started=0\n")
+              expected + Main(c.shown) + (damaged ? kFailure : "") + "exit 2 started=0\n")
         << "block of " << c.block.size() << " bytes";
     EXPECT_TRUE(outcome.Tree("cwd").empty());
   }
@@ -65,7 +65,7 @@ TEST(ArchiveErrors, ArchiveCutAtAHeaderIsReportedAsFailure) {
                    "show main\nclick main 2\nexit\n";
   Outcome outcome = RunScenario(scenario);
   std::string main = Main("filelist=shown hint=shown lists=1/0");
-  EXPECT_EQ(outcome.transcript, kHeaderMissing + main + kFailure + main + "exit 0 started=0\n");
+  EXPECT_EQ(outcome.transcript, kHeaderMissing + main + kFailure + main + "exit 2 started=0\n");
   EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"a.txt=a\n"}));
 }
 
@@ -82,7 +82,7 @@ TEST(ArchiveErrors, CrcMismatchIsReportedAtTheEndAndLeavesNoFileBehind) {
   scenario.steps = kExtractThenCancel;
   Outcome outcome = RunScenario(scenario);
   std::string main = Main("filelist=shown hint=shown lists=3/0");
-  EXPECT_EQ(outcome.transcript, main + kFailure + main + "exit 0 started=0\n");
+  EXPECT_EQ(outcome.transcript, main + kFailure + main + "exit 2 started=0\n");
   EXPECT_EQ(outcome.Tree("cwd"),
             (std::vector<std::string>{"good.txt=good\n", "kept.txt=the good old file\n"}));
 }
@@ -100,7 +100,7 @@ TEST(ArchiveErrors, HeldFileIsNotReplaced) {
   std::string main = Main("filelist=shown hint=shown lists=2/0");
   EXPECT_EQ(outcome.transcript, main +
                                     "message warning \"Cannot open file {work}\\cwd\\held.txt\"\n" +
-                                    kFailure + main + "exit 0 started=0\n");
+                                    kFailure + main + "exit 2 started=0\n");
   EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"free.txt=free\n", "held.txt=old\n"}));
 }
 
@@ -113,7 +113,7 @@ TEST(ArchiveErrors, UnknownMethodEndsTheWalkAndLeavesNoFile) {
   Outcome outcome = RunScenario(scenario);
   std::string main = Main("filelist=shown hint=shown lists=3/0");
   EXPECT_EQ(outcome.transcript,
-            main + "message error \"Unknown compression type\"\n" + main + "exit 0 started=0\n");
+            main + "message error \"Unknown compression type\"\n" + main + "exit 2 started=0\n");
   EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"first.txt=first\n"}));
 }
 
@@ -128,7 +128,7 @@ TEST(ArchiveErrors, NamesThatClimbOutOfTheFolderAreRefused) {
   EXPECT_EQ(outcome.transcript, Main("filelist=shown hint=shown lists=3/0") +
                                     "message warning \"Invalid filename ../evil.txt\"\n"
                                     "message warning \"Invalid filename sub/../../evil2.txt\"\n" +
-                                    kFailure + "exit 0 started=0\n");
+                                    kFailure + "exit 2 started=0\n");
   EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"good.txt=good\n"}));
   EXPECT_FALSE(outcome.Has("evil.txt"));
   EXPECT_FALSE(outcome.Has("evil2.txt"));
@@ -147,11 +147,13 @@ TEST(ArchiveErrors, DeviceAndForbiddenNamesAreRefused) {
   std::string expected = Main("filelist=shown hint=shown lists=6/0");
   for (const char* name : names) {
     scenario.steps += "message\n";
-    expected += std::string("message warning \"Invalid filename ") + name + "\"\n";
+    // The raw name of code page 1252 is read in it and shown in UTF-8.
+    std::string shown = std::string(name) == "COM\xB9" ? "COM\xC2\xB9" : name;
+    expected += "message warning \"Invalid filename " + shown + "\"\n";
   }
   scenario.steps += "message\nsync\nclick main 2\nexit\n";
   Outcome outcome = RunScenario(scenario);
-  EXPECT_EQ(outcome.transcript, expected + kFailure + "exit 0 started=0\n");
+  EXPECT_EQ(outcome.transcript, expected + kFailure + "exit 2 started=0\n");
   EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"good.txt=good\n"}));
 }
 
@@ -163,7 +165,7 @@ TEST(ArchiveErrors, EmptyNameEndsTheListing) {
   Outcome outcome = RunScenario(scenario);
   EXPECT_EQ(outcome.transcript, "message error \"Invalid filename \"\n" +
                                     Main("filelist=shown hint=shown lists=1/0") +
-                                    "exit 0 started=0\n");
+                                    "exit 2 started=0\n");
 }
 
 // Entries that leave CRC and sizes to a data descriptor, as a zipper writing to

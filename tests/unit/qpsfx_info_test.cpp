@@ -184,10 +184,8 @@ TEST_F(QpsfxInfoTest, ShowsTextsNamesAndTheExecutionLevelInUtf8) {
     // Stored as UTF-8 with bit 11.
     EXPECT_NE(run.out.find(" 0x0800 "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("  na\xC3\xAFve.txt\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("  \xE6\x97\xA5\xE6\x9C\xAC.txt  (no form in code page 1252: the "
-                           "stub refuses it there)\n"),
-              std::string::npos)
-        << run.out;
+    // A Windows that takes UTF-8 writes every character.
+    EXPECT_NE(run.out.find("  \xE6\x97\xA5\xE6\x9C\xAC.txt\n"), std::string::npos) << run.out;
   }
 }
 

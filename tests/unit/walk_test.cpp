@@ -15,12 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "archive/code_pages.h"
 #include "archive/cursor.h"
 #include "platform/entry_list.h"
 #include "platform/messages.h"
 #include "platform/posix/posix_host.h"
 #include "resources/resource_ids.h"
 #include "startup/config_block.h"
+#include "startup/startup.h"
 #include "tests/unit/support/sfx_builder.h"
 #include "tests/unit/support/test_ui.h"
 
@@ -159,6 +161,21 @@ TEST_F(WalkTest, ExtractsStoredDeflatedAndEncryptedEntriesIntoFolders) {
   EXPECT_EQ(testUi.passwordPrompts, 1);
   EXPECT_GE(testUi.pumpedMessages, 1);
   EXPECT_FALSE(extraction.walkInProgress);
+}
+
+// The dialog is pumped inside a large entry, after every window of output, not
+// only between entries (the stub reads its queue there when 50 ms have passed).
+TEST_F(WalkTest, LargeEntryPumpsAfterEveryWindowOfOutput) {
+  const int kWindows = 6;
+  for (uint16_t method : {kStored, kDeflated}) {
+    SCOPED_TRACE(method);
+    ResetTestUi();
+    Open({Entry("big.bin", RandomBytes(kWindows * 32768, 5), method)});
+    ExtractAll();
+    EXPECT_EQ(testUi.messages, Messages{kAllDone});
+    // One pump as the entry starts, one per window written.
+    EXPECT_GE(testUi.pumpedMessages, 1 + kWindows);
+  }
 }
 
 TEST_F(WalkTest, NoItemSelectedShowsNothing) {
@@ -479,6 +496,40 @@ TEST_F(WalkTest, Utf8NamesAreListedAndWrittenInTheAnsiCodePage) {
   EXPECT_EQ(OutFile("record-na\xEFve.txt"), "recorded");
   EXPECT_EQ(OutFile("plain.txt"), "plain");
   EXPECT_EQ(RunCommand("test $(find '" + out + "' -mindepth 1 | wc -l) -eq 4"), 0);
+}
+
+// Where Windows takes UTF-8 (and on the host, which names files in UTF-8) every
+// name is listed and written in UTF-8: marked names as they stand, raw names
+// from the system code page; only what the check refuses on characters is refused.
+TEST_F(WalkTest, OnAUtf8ProcessEveryNameIsWrittenInUtf8) {
+  ScopedCodePages codePages(kUtf8CodePage, 1252);
+  auto utf8 = [](const std::string& name, const std::string& data) {
+    ZipEntrySpec entry = Entry(name, data, kStored);
+    entry.flags = 0x0800;
+    return entry;
+  };
+  std::string raw = "dos-na\x8Bve.txt";
+  ZipEntrySpec recorded = Entry(raw, "recorded", kStored);
+  recorded.extra = UnicodePathRecord(raw, "record-\xCE\xA9.txt");
+  const std::string omega = "\xCE\xA9mega.txt";
+  const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x98\x80.txt";
+  const std::string fullWidth = "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8Fx";
+  const std::string port = "COM\xC2\xB9.txt";
+  const std::string notUtf8 = "caf\xE9.txt";
+  Open({utf8(omega, "omega"), utf8(japanese, "emoji"), Entry("Caf\xE9.txt", "cafe", kStored),
+        recorded, utf8(fullWidth, "full"), utf8(port, "port"), utf8(notUtf8, "bad")});
+  ListWalk();
+  ListSetSel(List(), true, -1);
+  ExtractWalk();
+  EXPECT_EQ(testUi.messages, (Messages{{"Invalid filename " + port, kIconWarning},
+                                       {"Invalid filename " + notUtf8, kIconWarning},
+                                       kNotAll}));
+  EXPECT_EQ(OutFile(omega), "omega");
+  EXPECT_EQ(OutFile(japanese), "emoji");
+  EXPECT_EQ(OutFile("Caf\xC3\xA9.txt"), "cafe");
+  EXPECT_EQ(OutFile("record-\xCE\xA9.txt"), "recorded");
+  EXPECT_EQ(OutFile(fullWidth), "full");
+  EXPECT_EQ(RunCommand("test $(find '" + out + "' -mindepth 1 | wc -l) -eq 6"), 0);
 }
 
 TEST_F(WalkTest, OverlongNameIsListedCutAndRefusedInExtractMode) {
@@ -933,6 +984,52 @@ TEST_F(WalkTest, TargetFolderLosesOneTrailingBackslash) {
   ExtractAll();
   EXPECT_EQ(std::string(extraction.targetFolder), out);
   EXPECT_EQ(OutFile("a.txt"), "a");
+}
+
+// What the walks leave behind decides the exit code of a run that ends without a
+// complete extraction: cancelled (1), unless a walk could not read the archive
+// or the last extraction left entries unextracted (2).
+TEST_F(WalkTest, ExitCodeWithoutACompleteExtraction) {
+  std::string good = BuildZip({Entry("a.txt", "a", kStored)}).bytes;
+  std::string bad = BuildZip({Entry("a.txt", "a", kStored), WrongCrc("b.txt", "b")}).bytes;
+  std::string locked = BuildZip({Locked("l.txt", "l", kStored, "pw")}).bytes;
+  std::string damaged = BuildZip({Entry("a.txt", "a", kStored)}, false).bytes + "garbage";
+  std::string empty = std::string("\x50\x4B\x05\x06", 4) + std::string(18, '\0');
+  enum Steps { kListOnly, kExtract, kExtractNothing, kFailThenRetryNothing };
+  struct Case {
+    const char* what;
+    std::string archive;
+    Steps steps;
+    uint32_t code;
+  };
+  const Case cases[] = {
+      {"listed, then cancelled", good, kListOnly, kSfxExitCancelled},
+      {"a pass with nothing selected", good, kExtractNothing, kSfxExitCancelled},
+      {"a pass that fails", bad, kExtract, kSfxExitFailed},
+      {"a refused password", locked, kExtract, kSfxExitFailed},
+      {"a failed pass, then one with nothing selected", bad, kFailThenRetryNothing,
+       kSfxExitCancelled},
+      {"damaged archive", damaged, kListOnly, kSfxExitFailed},
+      {"archive without entries", empty, kListOnly, kSfxExitFailed},
+      {"no archive", "not an archive", kListOnly, kSfxExitFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    OpenArchive(c.archive);
+    testUi.passwordAnswers = {"no", "no", "no"};
+    ListWalk();
+    if (c.steps != kListOnly) {
+      if (c.steps != kExtractNothing) ListSetSel(List(), true, -1);
+      ExtractWalk();
+    }
+    if (c.steps == kFailThenRetryNothing) {
+      // The user deselects what failed and presses Extract again.
+      ListSetSel(List(), false, -1);
+      ExtractWalk();
+    }
+    EXPECT_EQ(ExitCodeWithoutExtraction(), c.code);
+  }
 }
 
 // The fuzz target's seeds and every input it ever found a fault with: listed,

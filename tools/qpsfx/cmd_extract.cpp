@@ -76,6 +76,13 @@ void PrintRunCommand(const std::vector<std::string>& done) {
   if (parameters[0]) printf(" with parameters \"%s\"", Visible(parameters).c_str());
   if (StartsAFileNotExtracted(program, done)) printf(" (not among the extracted files)");
   printf("\n");
+  if (sfxConfig.recordSwitches & kSetupModeSwitch) {
+    printf(
+        "in setup mode: it would start in \"%s\" and be waited for; its exit code would be "
+        "the SFX file's (2 when it cannot start), and a private \"##\" folder would be "
+        "removed afterwards\n",
+        extraction.targetFolder);
+  }
   ReleaseMemory(parameters);
   ReleaseMemory(program);
 }
@@ -99,7 +106,7 @@ void ReportOutcome(const WalkSession& session, bool complete) {
     std::set<std::string> skippedSet(skipped.begin(), skipped.end());
     for (const std::string& name : done) {
       printf("%s %s\n", skippedSet.count(name) ? "skipped (it exists)" : "extracted",
-             Visible(FromCodePage(name, kDefaultCodePage)).c_str());
+             Visible(ShownText(name)).c_str());
     }
   }
   const EntryListModel& entries = session.entries();
@@ -107,7 +114,7 @@ void ReportOutcome(const WalkSession& session, bool complete) {
     if (!entries.selected[i]) continue;
     if (!session.StoppedByPassword(i)) {
       auto reason = consoleUi.entryErrors.find(static_cast<int32_t>(i));
-      PrintError("not extracted: " + FromCodePage(entries.names[i], kDefaultCodePage) +
+      PrintError("not extracted: " + ShownText(entries.names[i]) +
                  (reason == consoleUi.entryErrors.end()
                       ? std::string()
                       : std::string(" (") + strerror(reason->second) + ")"));
@@ -191,6 +198,7 @@ void AddExtract(CLI::App& app) {
                                         "leave existing files as they are");
   overwrite->excludes(skip);
   AddPasswordOptions(extract);
+  AddCodePageOption(extract);
   AddVerbosityOptions(extract);
   extract
       ->add_option("--transcript", options->transcript,

@@ -114,12 +114,10 @@ int RunList(const ListOptions& options) {
   if (!OpenSfxFile(options.file)) return kExitBadInput;
   DialogLists dialog;
   ListEntries(dialog);
-  // The list holds names in the ANSI code page (1252 on this host); the terminal
-  // and JSON read UTF-8.
+  // The list holds names in UTF-8, as a Windows process that takes UTF-8 does;
+  // a name the walk could not convert is shown with its bytes escaped.
   std::vector<std::string> shown;
-  for (const std::string& name : dialog.entries.names) {
-    shown.push_back(FromCodePage(name, kDefaultCodePage));
-  }
+  for (const std::string& name : dialog.entries.names) shown.push_back(ShownText(name));
   if (options.json || options.longFormat || consoleUi.verbose) {
     std::vector<HeaderRecord> records = ReadHeaderRecords();
     std::vector<const HeaderRecord*> headers = HeadersInListOrder(dialog.entries.names, records);
@@ -153,6 +151,7 @@ void AddList(CLI::App& app) {
                                            "sizes, method, encryption, CRC-32, date and time");
   list->add_flag("--json", options->json, "a JSON array of the entries, fields as with -l")
       ->excludes(longFormat);
+  AddCodePageOption(list);
   AddVerbosityOptions(list);
   list->footer(
       "Examples:\n"

@@ -144,8 +144,9 @@ LocalEntry LocateEntry(const InputFile& input, const ZipDirectory& directory,
   return local;
 }
 
-// Why the stub will refuse the entry's name for want of an ANSI form, as the
-// stub's own conversion decides it; empty when it will not.
+// Why the stub will refuse the entry's name, as its own conversion decides it on
+// a Windows that takes UTF-8, or where Windows before 10 version 1903 with code
+// page 1252 refuses it for want of an ANSI form; empty when neither will.
 std::string NameRefusal(const LocalEntry& local) {
   StartCrcTable();
   const unsigned char* header = At(local.header, 0);
@@ -154,27 +155,28 @@ std::string NameRefusal(const LocalEntry& local) {
   int32_t extraLength = GetLe16(header + 28);
   const uint8_t* name = header + kLocalHeaderSize;
   const uint8_t* extra = name + nameLength;
-  char ansi[kMaxEntryNameLength + 64 + 1];
-  if (ConvertEntryName(flags, name, nameLength, extra, extraLength, ansi, sizeof ansi - 1) !=
-      kNameUnconvertible) {
-    return std::string();
-  }
   const uint8_t* utf8 = name;
   int32_t utf8Length = nameLength;
   if (!(flags & kFlagUtf8Name)) {
     utf8Length = FindUnicodePathName(extra, extraLength, name, nameLength, &utf8);
+    if (utf8Length <= 0) return std::string();
   }
   std::string text(reinterpret_cast<const char*>(utf8), utf8Length);
   text = text.substr(0, text.find('\0'));
   std::string where =
       (flags & kFlagUtf8Name) ? std::string("its name") : "its Unicode Path name " + text;
-  if (!IsValidUtf8(text) || text.empty()) {
-    return where + " is marked as UTF-8 but is not: the stub refuses it";
+  char converted[kMaxEntryNameLength + 64 + 1];
+  if (ConvertEntryName(flags, name, nameLength, extra, extraLength, converted,
+                       sizeof converted - 1) == kNameUnconvertible) {
+    if (!IsValidUtf8(text) || text.empty()) {
+      return where + " is marked as UTF-8 but is not: the stub refuses it";
+    }
+    return where + " is too long for the stub";
   }
   std::vector<std::string> missing = CharactersOutsideCp1252(text);
-  if (missing.empty()) return where + " is too long for the stub";
+  if (missing.empty()) return std::string();
   return "code page 1252 lacks " + JoinList(missing) + " of " + where +
-         ": the stub refuses it on Windows with such an ANSI code page";
+         ": the stub refuses it on Windows before 10 version 1903 with that ANSI code page";
 }
 
 // The configuration block of an SFX file given as the input, as it stands; empty

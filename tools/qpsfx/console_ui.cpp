@@ -184,12 +184,15 @@ void PrintHeldSummary() {
   consoleUi.heldSummary.clear();
 }
 
-// The walk pumps once for every entry whose data it decodes: the progress
+// The walk pumps at the start of every entry it writes and after every window of
+// its output. The first pump of an entry notes it as decoded, and the progress
 // line counts the entries by it.
-void PumpOneMessage() {
+void PumpWaitingMessages() {
   consoleUi.busySincePrompt = true;
+  std::vector<int32_t>& decoded = consoleUi.decodedItems;
+  if (!decoded.empty() && decoded.back() == extraction.lastListIndex) return;
   if (consoleUi.holdSummary) KeepReasonOfLastEntry();
-  consoleUi.decodedItems.push_back(extraction.lastListIndex);
+  decoded.push_back(extraction.lastListIndex);
   if (progress.active) ++progress.entries;
 }
 
@@ -224,8 +227,10 @@ void PromptForPassword(char* password) {
   password[answer.size()] = 0;
 }
 
-void StartProgram(const char* program, const char* parameters) {
+bool StartProgram(const char* program, const char* parameters, const char*, uint32_t* exitCode) {
   consoleUi.launchRequested = true;
   consoleUi.launchProgram = program;
   consoleUi.launchParameters = parameters;
+  if (exitCode) *exitCode = 0;
+  return true;
 }

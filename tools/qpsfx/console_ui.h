@@ -43,7 +43,8 @@ struct ConsoleUi {
   // Counts of messages shown, by severity.
   int errors = 0;
   int warnings = 0;
-  // The list index of every entry whose data the walk went on to decode.
+  // The list index of every entry whose data the walk went on to decode, noted
+  // at its first pump.
   std::vector<int32_t> decodedItems;
   // While set, the walk's closing summary is kept in heldSummary instead of
   // being printed, so that a command prints it after its lines per entry.

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "archive/central_directory.h"
+#include "archive/code_pages.h"
 #include "archive/cursor.h"
 #include "archive/entry_name_encoding.h"
 #include "archive/walk.h"
@@ -19,7 +20,29 @@
 #include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/voice.h"
 
+namespace {
+
+// The system code page qpsfx reads names and block texts in that are not marked
+// as UTF-8.
+int systemCodePage = kDefaultCodePage;
+
+}  // namespace
+
+void AddCodePageOption(CLI::App* command) {
+  command
+      ->add_option("--codepage", systemCodePage,
+                   "Windows code page that names and configuration texts not marked as UTF-8 "
+                   "were written in: the ANSI code page of the Windows the SFX file is meant "
+                   "for (default 1252; " +
+                       SupportedCodePages() + ")")
+      ->type_name("N")
+      ->check(CodePageProblem);
+}
+
 bool OpenSfxFile(const std::string& file) {
+  // Names and texts as a Windows process that takes UTF-8 reads them, on a
+  // system with the chosen ANSI code page: every name in UTF-8, as Linux names it.
+  StartTextCodePages(kUtf8CodePage, systemCodePage);
   if (access(file.c_str(), R_OK) == 0 && !StartsWithStub(file)) {
     PrintError(file + " is not an SFX file (no stub at its start)");
     return false;
@@ -136,11 +159,9 @@ void AddSelectionOptions(CLI::App* command, EntrySelection& selection) {
 
 bool SelectEntries(DialogLists& dialog, const EntrySelection& selection) {
   std::vector<std::string> unmatched;
-  // Names as stored (ANSI bytes) and as list shows them (UTF-8).
+  // Names as the walk holds them and as list shows them.
   std::vector<std::string> shown;
-  for (const std::string& name : dialog.entries.names) {
-    shown.push_back(FromCodePage(name, kDefaultCodePage));
-  }
+  for (const std::string& name : dialog.entries.names) shown.push_back(ShownText(name));
   std::vector<size_t> chosen = SelectNames(dialog.entries.names, shown, selection, unmatched);
   EntryList list = GetEntryList(&dialog, IDC_ENTRIES);
   for (size_t index : chosen) ListSetSel(list, true, static_cast<int32_t>(index));
@@ -211,7 +232,7 @@ std::string WalkSession::PasswordStopMessage() const {
   if (passwordStop_ < 0) return std::string();
   size_t left = 0;
   for (size_t i = 0; i < dialog_.entries.names.size(); ++i) left += StoppedByPassword(i) ? 1 : 0;
-  std::string name = FromCodePage(dialog_.entries.names[passwordStop_], kDefaultCodePage);
+  std::string name = ShownText(dialog_.entries.names[passwordStop_]);
   std::string message =
       consoleUi.noTerminalForPassword
           ? name +

@@ -42,6 +42,11 @@ const std::string& MarkerProgram() {
   return program;
 }
 
+const std::string& SetupProgram() {
+  static const std::string program = ReadBytes(QP_E2E_SETUP);
+  return program;
+}
+
 const std::string& PlantedLibrary() {
   static const std::string library = ReadBytes(QP_E2E_PLANTED);
   return library;

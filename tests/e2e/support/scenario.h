@@ -28,6 +28,11 @@ std::string MakeSfx(const std::string& block, const std::vector<ZipEntrySpec>& e
 // with its arguments one a line.
 const std::string& MarkerProgram();
 
+// The setup program of setup mode (qpsetup.exe): started as "setup.exe MARKER
+// ARGS...", it writes its current folder and ARGS to MARKER, one a line, stays
+// half a second and exits with 7.
+const std::string& SetupProgram();
+
 // A library planted beside an SFX file: under any name it is loaded by, it writes
 // "<its file name>.loaded" beside itself as it loads.
 const std::string& PlantedLibrary();

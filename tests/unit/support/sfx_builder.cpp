@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "archive/code_pages.h"
 #include "platform/posix/posix_host.h"
 #include "startup/startup.h"
 #include "startup/stub_size.h"
@@ -284,4 +285,12 @@ std::string UnicodePathRecord(const std::string& rawName, const std::string& utf
   uint32_t crc = ZipCrc(rawName);
   for (int i = 0; i < 4; ++i) body += static_cast<char>(crc >> (8 * i));
   return ExtraRecord(0x7075, body + utf8Name);
+}
+
+ScopedCodePages::ScopedCodePages(int32_t process, int32_t system) {
+  StartTextCodePages(process, system);
+}
+
+ScopedCodePages::~ScopedCodePages() {
+  StartTextCodePages(kDefaultAnsiCodePage, kDefaultAnsiCodePage);
 }

@@ -94,6 +94,15 @@ struct OpenSfx {
   bool opened;
 };
 
+// The code pages of names and texts for a test's scope (StartTextCodePages);
+// code page 1252 for both afterwards, as every test starts.
+struct ScopedCodePages {
+  ScopedCodePages(int32_t process, int32_t system);
+  ~ScopedCodePages();
+  ScopedCodePages(const ScopedCodePages&) = delete;
+  ScopedCodePages& operator=(const ScopedCodePages&) = delete;
+};
+
 // Compression methods of ZipEntrySpec::method.
 const uint16_t kStored = 0;
 const uint16_t kDeflated = 8;
