@@ -154,6 +154,48 @@ TEST(Create, SameInputsGiveTheSameBytes) {
   EXPECT_NE(ReadBytes(dir / "1.exe"), ReadBytes(dir / "2.exe"));
 }
 
+// Files above the streaming size are read in pieces and deflated through a
+// temporary file; the environment lowers that size so that small files take it.
+TEST(Create, StreamsLargeFilesThatComeBackWholeTheSameEveryTime) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "src");
+  WriteBytes(dir / "src/text.txt", TextLikeBytes(3 << 20, 11));
+  WriteBytes(dir / "src/random.bin", RandomBytes(3 << 20, 12));
+  WriteBytes(dir / "src/small.txt", TextLikeBytes(1000, 13));
+  const char* methods = "[(i.filename, i.compress_type) for i in z.infolist()]";
+  struct Case {
+    std::string options;
+    std::string password;
+    std::string methods;
+  } cases[] = {
+      {"", "", "[('random.bin', 0), ('small.txt', 8), ('text.txt', 8)]\n"},
+      {"--password pw --seed 7", "pw", "[('random.bin', 0), ('small.txt', 8), ('text.txt', 8)]\n"},
+      {"--level 0", "", "[('random.bin', 0), ('small.txt', 0), ('text.txt', 0)]\n"},
+      {"--best --iterations 1 --password pw --seed 7", "pw",
+       "[('random.bin', 0), ('small.txt', 8), ('text.txt', 8)]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    std::string create = Qpsfx() + " create -q --mtime 2024-01-01 " + c.options + " -C " +
+                         Quote(dir / "src") + " . -o ";
+    std::string streamed = "QPSFX_TEST_STREAM_ABOVE=1048576 " + create;
+    ASSERT_EQ(Shell(streamed + Quote(dir / "1.exe")).status, 0);
+    ASSERT_EQ(Shell(streamed + Quote(dir / "2.exe") + " -j 1").status, 0);
+    ASSERT_EQ(Shell(create + Quote(dir / "whole.exe")).status, 0);
+    std::string bytes = ReadBytes(dir / "1.exe");
+    EXPECT_EQ(bytes, ReadBytes(dir / "2.exe"));
+    if (c.options != "--level 0") {
+      EXPECT_NE(bytes, ReadBytes(dir / "whole.exe"));
+    }
+    EXPECT_EQ(ZipInfoOf(dir / "1.exe", methods), c.methods);
+    EXPECT_EQ(ZipReadersObject(dir / "1.exe", c.password), "");
+    std::filesystem::remove_all(dir / "out");
+    RunResult extracted = ExtractSfx(dir / "1.exe", dir / "out", c.password);
+    ASSERT_EQ(extracted.status, 0) << extracted.output;
+    EXPECT_EQ(ReadTree(dir / "out"), ReadTree(dir / "src"));
+  }
+}
+
 TEST(Create, EntryTimesComeFromTheFilesOrOneFixedTime) {
   TempDir dir;
   WriteBytes(dir / "f.txt", "f");

@@ -4,6 +4,7 @@
 // (source_collector.h), their names checked (name_check.h), then packed and
 // written (entry_packer.h, entry_writer.h).
 #include <errno.h>
+#include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -31,6 +32,8 @@ namespace {
 
 // The stub's password prompt reads into an 80-byte buffer.
 const size_t kMaxPasswordLength = 79;
+// Buffers from this size up are mapped on their own.
+const int kOwnMappingFrom = 1 << 20;
 
 struct CreateOptions {
   std::string output;
@@ -63,10 +66,21 @@ std::string ChosenPassword(const CreateOptions& options) {
   return password;
 }
 
+// The size above which files are streamed; tests lower it through the
+// environment to take that path with small files.
+uint64_t StreamAbove(bool best) {
+  const char* text = getenv("QPSFX_TEST_STREAM_ABOVE");
+  if (text == nullptr) return best ? kBestStreamAbove : kDefaultStreamAbove;
+  char* end = nullptr;
+  unsigned long long value = strtoull(text, &end, 10);
+  if (*text == '\0' || *end != '\0') Refuse(std::string("QPSFX_TEST_STREAM_ABOVE=") + text);
+  return value;
+}
+
 PackSettings MakeSettings(const CreateOptions& options) {
   std::string password = ChosenPassword(options);
-  PackSettings settings{options.level, options.best, options.iterations,
-                        password,      false,        DosDateTime{0, 0}};
+  PackSettings settings{options.level, options.best,      options.iterations,       password,
+                        false,         DosDateTime{0, 0}, StreamAbove(options.best)};
   if (!password.empty() && password.size() > kMaxPasswordLength) {
     Refuse("the password is " + std::to_string(password.size()) +
            " bytes long; the stub's password prompt takes at most 79");
@@ -167,6 +181,10 @@ int RunCreate(const CreateOptions& options) {
   if (!writer.Open(output, stub, block, error, options.output)) {
     Refuse(error);
   }
+  // A file's buffers go back to the system once its entry is written: without a
+  // fixed threshold glibc raises it as large buffers are freed, and keeps them
+  // in the threads' heaps.
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
   size_t jobs = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   WriteEntries(sources, settings, random, writer,
                WriteOptions{jobs, options.quiet, options.verbose});

@@ -9,9 +9,7 @@
 #include <string.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,9 +43,14 @@ struct WrapOptions {
 // What wrap did with the configuration block of an SFX file it was given.
 enum class OldBlock { kNone, kKept, kReplaced, kDropped };
 
+// The piece of an entry's data copied at a time.
+const size_t kCopyPiece = size_t(1) << 20;
+
 // One entry as it will be copied: where its pieces stand in the input.
 struct LocalEntry {
   const CentralEntry* central = nullptr;
+  std::string header;      // the local header with name and extra field
+  std::string descriptor;  // the data descriptor as it stands, if any
   size_t headerAt = 0;
   size_t dataAt = 0;          // after name and extra field
   size_t dataEnd = 0;         // after the compressed data
@@ -80,17 +83,21 @@ void CheckCentralEntry(const CentralEntry& entry) {
 }
 
 // Finds the entry's local header and data, and what follows the data.
-LocalEntry LocateEntry(const std::string& bytes, const ZipDirectory& directory,
+LocalEntry LocateEntry(const InputFile& input, const ZipDirectory& directory,
                        const CentralEntry& entry) {
   LocalEntry local;
   local.central = &entry;
   int64_t headerAt = static_cast<int64_t>(entry.localOffset) + directory.offsetShift;
-  if (headerAt < 0 || static_cast<uint64_t>(headerAt) + kLocalHeaderSize > directory.centralStart ||
-      GetLe32(At(bytes, static_cast<size_t>(headerAt))) != kLocalHeaderSig) {
+  std::string fixed;
+  if (headerAt >= 0 &&
+      static_cast<uint64_t>(headerAt) + kLocalHeaderSize <= directory.centralStart) {
+    fixed = input.Read(static_cast<uint64_t>(headerAt), kLocalHeaderSize);
+  }
+  if (fixed.size() < kLocalHeaderSize || GetLe32(At(fixed, 0)) != kLocalHeaderSig) {
     RefuseEntry(entry, "no local header where the central directory puts it");
   }
   local.headerAt = static_cast<size_t>(headerAt);
-  const unsigned char* header = At(bytes, local.headerAt);
+  const unsigned char* header = At(fixed, 0);
   uint16_t flags = GetLe16(header + 6);
   uint16_t method = GetLe16(header + 8);
   size_t nameLength = GetLe16(header + 26);
@@ -100,11 +107,12 @@ LocalEntry LocateEntry(const std::string& bytes, const ZipDirectory& directory,
   if (local.dataEnd > directory.centralStart) {
     RefuseEntry(entry, "its data runs into the central directory");
   }
-  if (bytes.compare(local.headerAt + kLocalHeaderSize, nameLength, entry.name) != 0 ||
+  local.header = fixed + input.Read(local.headerAt + kLocalHeaderSize, nameLength + extraLength);
+  if (local.header.compare(kLocalHeaderSize, nameLength, entry.name) != 0 ||
       nameLength != entry.name.size()) {
     RefuseEntry(entry, "the local header names another entry");
   }
-  if (HasZip64Extra(header + kLocalHeaderSize + nameLength, extraLength)) {
+  if (HasZip64Extra(At(local.header, kLocalHeaderSize + nameLength), extraLength)) {
     RefuseEntry(entry, "it has Zip64 records, which the stub does not read");
   }
   if (method != entry.method || (flags & (kFlagEncrypted | kFlagDataDescriptor)) !=
@@ -122,8 +130,9 @@ LocalEntry LocateEntry(const std::string& bytes, const ZipDirectory& directory,
     }
     local.rewriteSizes = true;
   }
-  const unsigned char* behind = At(bytes, local.dataEnd);
   size_t room = directory.centralStart - local.dataEnd;
+  std::string behindBytes = input.Read(local.dataEnd, std::min<size_t>(room, 16));
+  const unsigned char* behind = At(behindBytes, 0);
   if (room >= 16 && GetLe32(behind) == kDataDescriptorSig && GetLe32(behind + 4) == entry.crc32) {
     local.descriptorSize = 16;
   } else if ((flags & kFlagDataDescriptor) && room >= 12 && GetLe32(behind) == entry.crc32 &&
@@ -131,15 +140,16 @@ LocalEntry LocateEntry(const std::string& bytes, const ZipDirectory& directory,
              GetLe32(behind + 8) == entry.uncompressedSize) {
     local.descriptorSize = 12;
   }
+  local.descriptor = behindBytes.substr(0, local.descriptorSize);
   return local;
 }
 
 // Why the stub will refuse the entry's name, as its own conversion decides it on
 // a Windows that takes UTF-8, or where Windows before 10 version 1903 with code
 // page 1252 refuses it for want of an ANSI form; empty when neither will.
-std::string NameRefusal(const std::string& bytes, const LocalEntry& local) {
+std::string NameRefusal(const LocalEntry& local) {
   StartCrcTable();
-  const unsigned char* header = At(bytes, local.headerAt);
+  const unsigned char* header = At(local.header, 0);
   uint16_t flags = GetLe16(header + 6);
   int32_t nameLength = GetLe16(header + 26);
   int32_t extraLength = GetLe16(header + 28);
@@ -169,29 +179,20 @@ std::string NameRefusal(const std::string& bytes, const LocalEntry& local) {
          ": the stub refuses it on Windows before 10 version 1903 with that ANSI code page";
 }
 
-std::string ReadInput(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Refuse("cannot read " + path + ": " + strerror(errno));
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in.good() && !in.eof()) Refuse("cannot read " + path + ": " + strerror(errno));
-  return bytes.str();
-}
-
 // The configuration block of an SFX file given as the input, as it stands; empty
 // for a plain ZIP archive or an SFX file without one.
-std::string BlockOfSfxFile(const WrapOptions& options, const std::string& bytes) {
+std::string BlockOfSfxFile(const WrapOptions& options, const InputFile& input) {
   const char kBlockMark[] = "@QP";
   if (!StartsWithStub(options.input)) return std::string();
   // Where the stub finds its block: at the end of its image.
-  size_t at =
-      ImageEndOfHeaders(reinterpret_cast<const uint8_t*>(bytes.data()),
-                        static_cast<int32_t>(std::min<size_t>(bytes.size(), kImageHeadersSize)));
-  if (bytes.size() < at + kConfigBlockSize ||
-      bytes.compare(at, strlen(kBlockMark), kBlockMark) != 0) {
+  std::string headers = input.Read(0, kImageHeadersSize);
+  size_t at = ImageEndOfHeaders(reinterpret_cast<const uint8_t*>(headers.data()),
+                                static_cast<int32_t>(headers.size()));
+  std::string block = input.Read(at, kConfigBlockSize);
+  if (block.size() < kConfigBlockSize || block.compare(0, strlen(kBlockMark), kBlockMark) != 0) {
     return std::string();
   }
-  return bytes.substr(at, kConfigBlockSize);
+  return block;
 }
 
 // The configuration block, with a warning (unless quiet) when its intro text
@@ -206,13 +207,13 @@ std::string ConfigBlock(const WrapOptions& options) {
 }
 
 // The input's central directory, refused when the stub could not read the file.
-ZipDirectory ReadDirectory(const WrapOptions& options, const std::string& bytes) {
-  if (bytes.size() > kMaxSfxFileSize) {
+ZipDirectory ReadDirectory(const WrapOptions& options, const InputFile& input) {
+  if (input.Size() > kMaxSfxFileSize) {
     Refuse(options.input + " is 2 GiB or more, more than the stub can read");
   }
   ZipDirectory directory;
   std::string error;
-  if (!ReadZipDirectory(bytes, directory, error)) Refuse(options.input + ": " + error);
+  if (!ReadZipDirectory(input, directory, error)) Refuse(options.input + ": " + error);
   if (directory.entries.empty()) {
     // The stub would only say "Cannot read archive header" to the user.
     Refuse(options.input + ": the archive has no entries");
@@ -222,13 +223,13 @@ ZipDirectory ReadDirectory(const WrapOptions& options, const std::string& bytes)
 
 // Every entry checked and located, with warnings (unless quiet) about names the
 // stub or Windows may refuse.
-std::vector<LocalEntry> LocateEntries(const WrapOptions& options, const std::string& bytes,
+std::vector<LocalEntry> LocateEntries(const WrapOptions& options, const InputFile& input,
                                       const ZipDirectory& directory) {
   std::vector<LocalEntry> locals;
   for (const CentralEntry& entry : directory.entries) {
     CheckCentralEntry(entry);
-    locals.push_back(LocateEntry(bytes, directory, entry));
-    std::string refusal = NameRefusal(bytes, locals.back());
+    locals.push_back(LocateEntry(input, directory, entry));
+    std::string refusal = NameRefusal(locals.back());
     if (!refusal.empty() && !options.quiet) {
       PrintWarning("entry " + entry.name + ": " + refusal);
     }
@@ -259,12 +260,12 @@ std::vector<LocalEntry*> HeaderOrder(std::vector<LocalEntry>& locals) {
 
 // Copies one entry: its local header (given the true sizes when it was streamed),
 // its data and its data descriptor (given a signature when it had none).
-void CopyEntry(const WrapOptions& options, const std::string& bytes, LocalEntry& local,
+void CopyEntry(const WrapOptions& options, const InputFile& input, LocalEntry& local,
                SfxWriter& writer) {
   const CentralEntry& entry = *local.central;
   if (options.verbose) printf("%12u  %s\n", entry.compressedSize, entry.name.c_str());
   local.newOffset = writer.Offset();
-  std::string header = bytes.substr(local.headerAt, local.dataAt - local.headerAt);
+  std::string header = local.header;
   if (local.rewriteSizes) {
     SetLe32(header, 14, entry.crc32);
     SetLe32(header, 18, entry.compressedSize);
@@ -272,13 +273,18 @@ void CopyEntry(const WrapOptions& options, const std::string& bytes, LocalEntry&
   }
   std::string descriptor;
   if (local.descriptorSize == 12) PutLe32(descriptor, kDataDescriptorSig);
-  descriptor += bytes.substr(local.dataEnd, local.descriptorSize);
+  descriptor += local.descriptor;
   std::string error;
-  if (!writer.Write(header, error) ||
-      !writer.Write(bytes.data() + local.dataAt, entry.compressedSize, error) ||
-      !writer.Write(descriptor, error)) {
-    Refuse(error);
+  if (!writer.Write(header, error)) Refuse(error);
+  for (uint64_t done = 0; done < entry.compressedSize;) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(entry.compressedSize - done, kCopyPiece));
+    std::string piece = input.Read(local.dataAt + done, want);
+    if (piece.size() < want)
+      Refuse("cannot read " + options.input + ": it shrank while being read");
+    if (!writer.Write(piece, error)) Refuse(error);
+    done += want;
   }
+  if (!writer.Write(descriptor, error)) Refuse(error);
 }
 
 void PrintSummary(const WrapOptions& options, size_t entries, size_t streamed, OldBlock oldBlock,
@@ -296,9 +302,10 @@ void PrintSummary(const WrapOptions& options, size_t entries, size_t streamed, O
 int RunWrap(const WrapOptions& options) {
   std::string block = ConfigBlock(options);
   StubImage stub = StubFor(options.config);
-  std::string bytes = ReadInput(options.input);
+  InputFile input;
+  input.Open(options.input);
   // An SFX file wrapped again keeps its block unless the command line gives one.
-  std::string oldBlock = BlockOfSfxFile(options, bytes);
+  std::string oldBlock = BlockOfSfxFile(options, input);
   OldBlock fate = OldBlock::kNone;
   if (!oldBlock.empty()) {
     fate = options.config.noBlock      ? OldBlock::kDropped
@@ -306,14 +313,14 @@ int RunWrap(const WrapOptions& options) {
                                        : OldBlock::kKept;
   }
   if (fate == OldBlock::kKept) block = oldBlock;
-  ZipDirectory directory = ReadDirectory(options, bytes);
-  std::vector<LocalEntry> locals = LocateEntries(options, bytes, directory);
+  ZipDirectory directory = ReadDirectory(options, input);
+  std::vector<LocalEntry> locals = LocateEntries(options, input, directory);
   std::vector<LocalEntry*> order = HeaderOrder(locals);
 
   std::string error;
   SfxWriter writer;
   if (!writer.Open(options.output, stub, block, error)) Refuse(error);
-  for (LocalEntry* local : order) CopyEntry(options, bytes, *local, writer);
+  for (LocalEntry* local : order) CopyEntry(options, input, *local, writer);
   for (const LocalEntry& local : locals) {
     std::string record = local.central->record;
     SetLe32(record, 42, static_cast<uint32_t>(local.newOffset));

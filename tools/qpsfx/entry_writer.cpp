@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <future>
@@ -48,9 +49,26 @@ class Progress {
   bool shown_ = false;
 };
 
-// Each entry in flight holds its whole file; the budget keeps a few large files
-// from being held at once, while one entry of any size is always let through.
-const uint64_t kInFlightBudget = uint64_t(512) << 20;
+// Each entry in flight packed in memory holds its whole file, a buffer for its
+// deflated data as large and libdeflate's state; with --best, zopfli's output
+// too and its state for a block of up to 1 MB (measured: 37 bytes a byte on
+// text, some 96 on random data).
+// A streamed one holds two pieces and zlib's state. The budget keeps the
+// entries in flight within a bounded memory, while one entry is always let
+// through.
+const uint64_t kInFlightBudget = uint64_t(208) << 20;
+const uint64_t kCompressorCost = uint64_t(6) << 20;
+const uint64_t kZopfliBlock = 1000000;
+const uint64_t kZopfliCostPerByte = 100;
+const uint64_t kStreamedCost = uint64_t(4) << 20;
+
+uint64_t InFlightCost(const Source& source, const PackSettings& settings) {
+  if (source.isFolder) return 0;
+  if (source.size > settings.streamAbove) return kStreamedCost;
+  uint64_t cost = 2 * source.size + kCompressorCost;
+  if (settings.best) cost += source.size + kZopfliCostPerByte * std::min(source.size, kZopfliBlock);
+  return cost;
+}
 
 // The entries being packed, ahead of the one written next.
 class PackingQueue {
@@ -64,14 +82,15 @@ class PackingQueue {
     Fill();
     PackedEntry packed = pending_.front().get();
     pending_.pop_front();
-    inFlight_ -= sources_[done_++].size;
+    inFlight_ -= InFlightCost(sources_[done_++], settings_);
     return packed;
   }
 
  private:
   void Fill() {
     while (next_ < sources_.size() && pending_.size() < jobs_ * 2 &&
-           (pending_.empty() || inFlight_ + sources_[next_].size <= kInFlightBudget)) {
+           (pending_.empty() ||
+            inFlight_ + InFlightCost(sources_[next_], settings_) <= kInFlightBudget)) {
       EncryptionHeaderRandom headerRandom{};
       if (!settings_.password.empty() && !sources_[next_].isFolder &&
           !random_.Fill(headerRandom.data(), headerRandom.size())) {
@@ -80,7 +99,7 @@ class PackingQueue {
       pending_.push_back(std::async(jobs_ > 1 ? std::launch::async : std::launch::deferred,
                                     PackSource, std::cref(sources_[next_]), std::cref(settings_),
                                     headerRandom));
-      inFlight_ += sources_[next_].size;
+      inFlight_ += InFlightCost(sources_[next_], settings_);
       ++next_;
     }
   }
@@ -95,10 +114,14 @@ class PackingQueue {
   size_t done_ = 0;
 };
 
-void WriteEntry(const PackedEntry& packed, SfxWriter& writer) {
+void WriteEntry(const PackedEntry& packed, const Source& source, const PackSettings& settings,
+                SfxWriter& writer) {
   std::string error;
   uint64_t offset = writer.Offset();
-  if (!writer.Write(LocalHeaderBytes(packed.fields), error) || !writer.Write(packed.data, error)) {
+  if (!writer.Write(LocalHeaderBytes(packed.fields), error)) Refuse(error);
+  if (packed.streamed) {
+    WriteStreamedData(packed, source, settings, writer);
+  } else if (!writer.Write(packed.data, error)) {
     Refuse(error);
   }
   writer.AddCentralRecord(CentralRecordBytes(packed.fields, static_cast<uint32_t>(offset)));
@@ -115,7 +138,7 @@ void WriteEntries(const std::vector<Source>& sources, const PackSettings& settin
     PackedEntry packed = queue.Next();
     try {
       if (packed.failed) throw packed.refusal;
-      WriteEntry(packed, writer);
+      WriteEntry(packed, sources[written], settings, writer);
     } catch (const Refusal&) {
       progress.Clear();
       throw;
@@ -124,7 +147,8 @@ void WriteEntries(const std::vector<Source>& sources, const PackSettings& settin
     if (options.verbose) {
       progress.Clear();
       printf("%12llu -> %12llu  %s\n", static_cast<unsigned long long>(packed.inputSize),
-             static_cast<unsigned long long>(packed.data.size()), sources[written].name.c_str());
+             static_cast<unsigned long long>(packed.fields.compressedSize),
+             sources[written].name.c_str());
     }
     progress.Update(written + 1, bytesDone);
   }

@@ -20,32 +20,6 @@ uint32_t CrcByte(uint32_t crc, uint8_t b) {
   return table.entries[(crc ^ b) & 0xFF] ^ (crc >> 8);
 }
 
-class Cipher {
- public:
-  explicit Cipher(const std::string& password) {
-    for (unsigned char c : password) Update(c);
-  }
-  uint8_t Encrypt(uint8_t plain) {
-    uint8_t cipher = plain ^ Stream();
-    Update(plain);
-    return cipher;
-  }
-
- private:
-  void Update(uint8_t plain) {
-    key0_ = CrcByte(key0_, plain);
-    key1_ = (key1_ + (key0_ & 0xFF)) * 0x08088405u + 1;
-    key2_ = CrcByte(key2_, static_cast<uint8_t>(key1_ >> 24));
-  }
-  uint8_t Stream() const {
-    uint32_t t = (key2_ & 0xFFFF) | 2;
-    return static_cast<uint8_t>(((t * (t ^ 1)) >> 8) & 0xFF);
-  }
-  uint32_t key0_ = 0x12345678u;
-  uint32_t key1_ = 0x23456789u;
-  uint32_t key2_ = 0x34567890u;
-};
-
 }  // namespace
 
 bool HeaderRandom::Fill(unsigned char* out, size_t count) {
@@ -62,13 +36,40 @@ bool HeaderRandom::Fill(unsigned char* out, size_t count) {
   return true;
 }
 
-std::string EncryptEntryData(const std::string& payload, const std::string& password,
-                             uint8_t checkByte, const unsigned char (&headerRandom)[11]) {
-  Cipher cipher(password);
-  std::string out;
-  out.reserve(12 + payload.size());
-  for (unsigned char b : headerRandom) out += static_cast<char>(cipher.Encrypt(b));
-  out += static_cast<char>(cipher.Encrypt(checkByte));
-  for (unsigned char b : payload) out += static_cast<char>(cipher.Encrypt(b));
-  return out;
+EntryEncryptor::EntryEncryptor(const std::string& password) {
+  for (unsigned char c : password) Update(c);
+}
+
+void EntryEncryptor::Update(uint8_t plain) {
+  key0_ = CrcByte(key0_, plain);
+  key1_ = (key1_ + (key0_ & 0xFF)) * 0x08088405u + 1;
+  key2_ = CrcByte(key2_, static_cast<uint8_t>(key1_ >> 24));
+}
+
+uint8_t EntryEncryptor::Stream() const {
+  uint32_t t = (key2_ & 0xFFFF) | 2;
+  return static_cast<uint8_t>(((t * (t ^ 1)) >> 8) & 0xFF);
+}
+
+void EntryEncryptor::Encrypt(char* data, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    uint8_t plain = static_cast<uint8_t>(data[i]);
+    data[i] = static_cast<char>(plain ^ Stream());
+    Update(plain);
+  }
+}
+
+std::string EntryEncryptor::Header(uint8_t checkByte, const unsigned char (&headerRandom)[11]) {
+  std::string header(reinterpret_cast<const char*>(headerRandom), sizeof headerRandom);
+  header += static_cast<char>(checkByte);
+  Encrypt(&header[0], header.size());
+  return header;
+}
+
+void EncryptEntryData(std::string& data, const std::string& password, uint8_t checkByte,
+                      const unsigned char (&headerRandom)[11]) {
+  EntryEncryptor encryptor(password);
+  std::string header = encryptor.Header(checkByte, headerRandom);
+  encryptor.Encrypt(&data[0], data.size());
+  data.insert(0, header);
 }

@@ -21,7 +21,27 @@ class HeaderRandom {
   std::mt19937_64 generator_;
 };
 
-// The 12-byte encryption header, whose last plain byte is checkByte (the high
-// byte of the entry's CRC-32), followed by the encrypted payload.
-std::string EncryptEntryData(const std::string& payload, const std::string& password,
-                             uint8_t checkByte, const unsigned char (&headerRandom)[11]);
+// The bytes the encryption header adds in front of an entry's data.
+const uint32_t kEncryptionHeaderSize = 12;
+
+// Encrypts one entry's data a piece at a time: the 12-byte encryption header
+// first, then the payload in order.
+class EntryEncryptor {
+ public:
+  explicit EntryEncryptor(const std::string& password);
+  // The encryption header, whose last plain byte is checkByte.
+  std::string Header(uint8_t checkByte, const unsigned char (&headerRandom)[11]);
+  void Encrypt(char* data, size_t size);
+
+ private:
+  void Update(uint8_t plain);
+  uint8_t Stream() const;
+  uint32_t key0_ = 0x12345678u;
+  uint32_t key1_ = 0x23456789u;
+  uint32_t key2_ = 0x34567890u;
+};
+
+// Encrypts data in place and puts the 12-byte encryption header in front of
+// it, whose last plain byte is checkByte (the high byte of the entry's CRC-32).
+void EncryptEntryData(std::string& data, const std::string& password, uint8_t checkByte,
+                      const unsigned char (&headerRandom)[11]);

@@ -1,11 +1,20 @@
 #include "tools/qpsfx/zip_reader.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tools/qpsfx/refusal.h"
 #include "tools/qpsfx/zip_format.h"
 
 namespace {
 
 const size_t kMaxCommentLength = 0xFFFF;
 const size_t kZip64LocatorSize = 20;
+const size_t kSpoolPiece = size_t(1) << 20;
 
 const unsigned char* At(const std::string& bytes, size_t offset) {
   return reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
@@ -37,6 +46,56 @@ bool FindEndRecord(const std::string& bytes, size_t& found) {
 
 }  // namespace
 
+InputFile::~InputFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void InputFile::Open(const std::string& path) {
+  path_ = path;
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info;
+  if (fd_ < 0 || fstat(fd_, &info) != 0) Refuse("cannot read " + path + ": " + strerror(errno));
+  if (S_ISDIR(info.st_mode)) Refuse("cannot read " + path + ": " + strerror(EISDIR));
+  if (!S_ISREG(info.st_mode)) SpoolToTemporaryFile();
+  if (fstat(fd_, &info) != 0) Refuse("cannot read " + path + ": " + strerror(errno));
+  size_ = static_cast<uint64_t>(info.st_size);
+}
+
+// A pipe cannot be read by position: its bytes go to an unlinked temporary file
+// first, and are read from there.
+void InputFile::SpoolToTemporaryFile() {
+  FILE* spool = tmpfile();
+  if (spool == nullptr) Refuse(std::string("cannot make a temporary file: ") + strerror(errno));
+  std::string piece(kSpoolPiece, '\0');
+  ssize_t got;
+  while ((got = read(fd_, &piece[0], piece.size())) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) Refuse("cannot read " + path_ + ": " + strerror(errno));
+    if (fwrite(piece.data(), 1, static_cast<size_t>(got), spool) != static_cast<size_t>(got)) {
+      Refuse(std::string("cannot write a temporary file: ") + strerror(errno));
+    }
+  }
+  if (fflush(spool) != 0) Refuse(std::string("cannot write a temporary file: ") + strerror(errno));
+  close(fd_);
+  fd_ = dup(fileno(spool));
+  fclose(spool);
+  if (fd_ < 0) Refuse(std::string("cannot read a temporary file: ") + strerror(errno));
+}
+
+std::string InputFile::Read(uint64_t offset, size_t length) const {
+  std::string bytes(length, '\0');
+  size_t done = 0;
+  while (done < length) {
+    ssize_t got = pread(fd_, &bytes[done], length - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) Refuse("cannot read " + path_ + ": " + strerror(errno));
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
 bool HasZip64Extra(const unsigned char* extra, size_t size) {
   size_t at = 0;
   while (at + 4 <= size) {
@@ -48,22 +107,29 @@ bool HasZip64Extra(const unsigned char* extra, size_t size) {
   return false;
 }
 
-bool ReadZipDirectory(const std::string& bytes, ZipDirectory& directory, std::string& error) {
-  size_t end = 0;
-  if (!FindEndRecord(bytes, end)) {
+bool ReadZipDirectory(const InputFile& file, ZipDirectory& directory, std::string& error) {
+  // The end record and its comment stand in the file's last bytes.
+  uint64_t tailAt = file.Size() > kEndRecordSize + kMaxCommentLength
+                        ? file.Size() - (kEndRecordSize + kMaxCommentLength)
+                        : 0;
+  std::string tail = file.Read(tailAt, static_cast<size_t>(file.Size() - tailAt));
+  size_t endInTail = 0;
+  if (!FindEndRecord(tail, endInTail)) {
     error = "no end of central directory record: not a ZIP archive";
     return false;
   }
-  const unsigned char* record = At(bytes, end);
+  size_t end = static_cast<size_t>(tailAt + endInTail);
+  const unsigned char* record = At(tail, endInTail);
   uint16_t disk = GetLe16(record + 4);
   uint16_t centralDisk = GetLe16(record + 6);
   uint16_t diskEntries = GetLe16(record + 8);
   uint16_t entries = GetLe16(record + 10);
   uint32_t centralSize = GetLe32(record + 12);
   uint32_t centralOffset = GetLe32(record + 16);
-  if ((end >= kZip64LocatorSize &&
-       GetLe32(At(bytes, end - kZip64LocatorSize)) == kZip64LocatorSig) ||
-      entries == 0xFFFF || centralSize == 0xFFFFFFFF || centralOffset == 0xFFFFFFFF) {
+  std::string locator =
+      end >= kZip64LocatorSize ? file.Read(end - kZip64LocatorSize, 4) : std::string();
+  if ((locator.size() == 4 && GetLe32(At(locator, 0)) == kZip64LocatorSig) || entries == 0xFFFF ||
+      centralSize == 0xFFFFFFFF || centralOffset == 0xFFFFFFFF) {
     error = "the archive has Zip64 records, which the stub does not read";
     return false;
   }
@@ -78,8 +144,11 @@ bool ReadZipDirectory(const std::string& bytes, ZipDirectory& directory, std::st
   directory.centralStart = end - centralSize;
   directory.offsetShift =
       static_cast<int64_t>(directory.centralStart) - static_cast<int64_t>(centralOffset);
-  directory.comment = bytes.substr(end + kEndRecordSize, GetLe16(record + 20));
-  size_t at = directory.centralStart;
+  directory.comment = tail.substr(endInTail + kEndRecordSize, GetLe16(record + 20));
+  // The records, counted from the central directory's start.
+  std::string bytes = file.Read(directory.centralStart, centralSize);
+  end = centralSize;
+  size_t at = 0;
   for (uint32_t i = 0; i < entries; ++i) {
     if (at + kCentralHeaderSize > end || GetLe32(At(bytes, at)) != kCentralHeaderSig) {
       error = "the central directory is damaged at record " + std::to_string(i + 1);
