@@ -3,8 +3,6 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <iostream>
@@ -12,6 +10,7 @@
 
 #include "archive/cursor.h"
 #include "archive/walk.h"
+#include "platform/host_system.h"
 #include "platform/messages.h"
 #include "platform/password.h"
 #include "platform/posix/posix_host.h"
@@ -116,7 +115,7 @@ void PrintShown(const std::string& text, uint32_t icon) {
 void StartProgress(const std::string& file) {
   struct stat info;
   progress = ProgressLine();
-  progress.active = !consoleUi.quiet && !consoleUi.muted && isatty(STDERR_FILENO) &&
+  progress.active = !consoleUi.quiet && !consoleUi.muted && IsTerminal(stderr) &&
                     stat(file.c_str(), &info) == 0 && info.st_size > kProgressFromBytes;
   progress.total = progress.active ? info.st_size : 0;
   progress.start = progress.drawn = std::chrono::steady_clock::now();

@@ -1,13 +1,13 @@
 #include "tools/qpsfx/entry_writer.h"
 
 #include <stdio.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <deque>
 #include <future>
 #include <string>
 
+#include "platform/host_system.h"
 #include "tools/qpsfx/refusal.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 class Progress {
  public:
   Progress(bool enabled, size_t entries, uint64_t bytes)
-      : enabled_(enabled && isatty(STDERR_FILENO)),
+      : enabled_(enabled && IsTerminal(stderr)),
         entries_(entries),
         bytes_(bytes),
         start_(Clock::now()),

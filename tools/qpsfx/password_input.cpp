@@ -1,26 +1,20 @@
 #include "tools/qpsfx/password_input.h"
 
 #include <stdio.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <iostream>
 
+#include "platform/host_system.h"
+
 std::string ReadPasswordFromTerminal(const char* prompt) {
-  if (!isatty(STDIN_FILENO)) return std::string();
+  if (!IsTerminal(stdin)) return std::string();
   fputs(prompt, stderr);
   fflush(stderr);
-  termios saved;
-  bool restore = tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (restore) {
-    termios silent = saved;
-    silent.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
-  }
+  bool restore = SetInputEcho(false);
   std::string line;
   std::getline(std::cin, line);
-  if (restore) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  if (restore) SetInputEcho(true);
   fputs("\n", stderr);
   return line;
 }
@@ -41,7 +35,7 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
 }
 
 bool AskNewPassword(std::string& password, std::string& error) {
-  if (!isatty(STDIN_FILENO)) {
+  if (!IsTerminal(stdin)) {
     error = "-e asks for the password on a terminal; use --password-file FILE without one";
     return false;
   }

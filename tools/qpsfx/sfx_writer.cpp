@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host_system.h"
 #include "platform/posix/posix_host.h"
 #include "startup/stub_size.h"
 #include "tools/qpsfx/execution_level.h"
@@ -33,8 +34,8 @@ bool SfxWriter::Open(const std::string& path, const std::string& block, std::str
   }
   path_ = path;
   shownPath_ = shownPath.empty() ? path : shownPath;
-  tempPath_ = path + ".qpsfx-" + std::to_string(getpid()) + ".tmp";
-  file_ = fopen(tempPath_.c_str(), "wb");
+  tempPath_ = path + ".qpsfx-" + std::to_string(ProcessNumber()) + ".tmp";
+  file_ = OpenOutputFile(tempPath_);
   if (file_ != nullptr) SetTemporaryFileInFlight(tempPath_.c_str());
   if (file_ == nullptr) {
     // The temporary file is ours, not the user's: name the path they gave.
@@ -85,17 +86,15 @@ bool SfxWriter::Finish(const std::string& comment, std::string& error) {
   if (!Write(end, error)) return false;
   FILE* file = file_;
   file_ = nullptr;
-  if (fflush(file) != 0 || fsync(fileno(file)) != 0) {
+  if (!FlushToDisk(file)) {
     error = "cannot write " + shownPath_ + " (" + strerror(errno) + ")";
     fclose(file);
     unlink(tempPath_.c_str());
     SetTemporaryFileInFlight(nullptr);
     return false;
   }
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fileno(file), 0777 & ~mask);
-  if (fclose(file) != 0 || rename(tempPath_.c_str(), path_.c_str()) != 0) {
+  MarkAsProgram(file);
+  if (fclose(file) != 0 || !ReplaceFileByRename(tempPath_, path_)) {
     error = "cannot write " + shownPath_ + " (" + strerror(errno) + ")";
     unlink(tempPath_.c_str());
     SetTemporaryFileInFlight(nullptr);

@@ -9,6 +9,7 @@
 #include "archive/walk.h"
 #include "platform/entry_list.h"
 #include "platform/files.h"
+#include "platform/host_system.h"
 #include "resources/resource_ids.h"
 #include "startup/config_block.h"
 #include "startup/startup.h"
@@ -19,7 +20,7 @@
 #include "tools/qpsfx/voice.h"
 
 bool OpenSfxFile(const std::string& file) {
-  if (access(file.c_str(), R_OK) == 0 && !StartsWithStub(file)) {
+  if (CanReadFile(file) && !StartsWithStub(file)) {
     PrintError(file + " is not an SFX file (no stub at its start)");
     return false;
   }
