@@ -39,12 +39,33 @@ add_executable(quillpack-sfx-image WIN32 ${QP_CORE_SOURCES} ${QP_STUB_ONLY}
 target_include_directories(quillpack-sfx-image PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(quillpack-sfx-image PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${QP_STUB_COMPILE_OPTIONS}>)
 target_compile_definitions(quillpack-sfx-image PRIVATE WIN32_LEAN_AND_MEAN QP_STUB=1)
-# The routines the compiler may call itself must not be recognised as loops of themselves.
+# Options of code generation, given to the compiler and to the link-time
+# optimisation alike. Link-time optimisation: the stub is optimised as one
+# program, which inlines across files and drops what no caller reaches. Windows
+# keeps the stack 4-byte aligned and the stub uses no SSE, so functions need not
+# align theirs to 16 bytes; and no frame pointer, which frees a register.
+set(QP_STUB_CODE_OPTIONS -flto -mpreferred-stack-boundary=2 -fomit-frame-pointer)
+target_compile_options(quillpack-sfx-image PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${QP_STUB_CODE_OPTIONS}>)
+# The routines the compiler may call itself must not be recognised as loops of
+# themselves, and stay ordinary machine code: calls to them that the compiler
+# makes while generating code come after link-time optimisation has decided
+# what the program uses.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/win32/runtime_win32.cpp PROPERTIES
-  COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns")
+  COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-lto")
+# A function called from one place is kept as a function instead of being
+# merged into its caller, which makes the stub smaller; not in the decoder and
+# the checks (inflate/, integrity/), whose functions run per byte or per code.
+# Elsewhere such a call happens once per entry, chunk or click.
+set(QP_STUB_CALLED_ONCE_KEPT ${QP_CORE_SOURCES} ${QP_STUB_ONLY})
+list(FILTER QP_STUB_CALLED_ONCE_KEPT EXCLUDE REGEX "/(inflate|integrity)/")
+set_property(SOURCE ${QP_STUB_CALLED_ONCE_KEPT} APPEND PROPERTY COMPILE_OPTIONS
+  -fno-inline-functions-called-once)
 set_target_properties(quillpack-sfx-image PROPERTIES OUTPUT_NAME quillpack-sfx-unpadded SUFFIX .exe)
+set(QP_STUB_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/stub.ld)
 target_link_options(quillpack-sfx-image PRIVATE
-  -nostdlib -nostartfiles -Wl,-e,_StubEntry -Wl,--gc-sections -s -Wl,--no-insert-timestamp)
+  ${QP_STUB_CODE_OPTIONS} -nostdlib -nostartfiles -Wl,-e,_StubEntry -Wl,--gc-sections -s -Wl,--no-insert-timestamp
+  -Wl,-T,${QP_STUB_LINKER_SCRIPT} -Wl,--orphan-handling=error)
+set_property(TARGET quillpack-sfx-image APPEND PROPERTY LINK_DEPENDS ${QP_STUB_LINKER_SCRIPT})
 target_link_libraries(quillpack-sfx-image PRIVATE kernel32 user32 shell32 gcc)
 
 set(QP_STUB_EXE ${CMAKE_BINARY_DIR}/quillpack-sfx.exe)

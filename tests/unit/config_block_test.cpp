@@ -23,7 +23,19 @@ struct Expected {
   bool hasDefaultFolder = false;
   bool hasRunCommand = false;
   std::string intro, folder, command;
+  uint16_t recordSwitches = 0;
 };
+
+// The block with the record of switches written over the end of its filler.
+std::string WithRecord(std::string block, uint16_t switches,
+                       const std::string& signature = std::string("QPR\x1A", 4)) {
+  std::string record = signature;
+  record += static_cast<char>(switches & 0xFF);
+  record += static_cast<char>(switches >> 8);
+  record += std::string(2, '\0');
+  block.replace(kBlockRecordOffset, record.size(), record);
+  return block;
+}
 
 class ConfigBlockTest : public ::testing::Test {
  protected:
@@ -46,6 +58,7 @@ class ConfigBlockTest : public ::testing::Test {
     EXPECT_EQ(std::string(program.introText), e.intro);
     EXPECT_EQ(std::string(program.defaultFolder), e.folder);
     EXPECT_EQ(std::string(program.runCommand), e.command);
+    EXPECT_EQ(sfxConfig.recordSwitches, e.recordSwitches);
     EXPECT_TRUE(testUi.messages.empty());
   }
 
@@ -198,6 +211,72 @@ TEST_F(ConfigBlockTest, FileEndingInsideTheBlock) {
     e.command = c.command;
     Check(BuildSfx(block.substr(0, c.keep), ""), e);
   }
+}
+
+// The record at the end of the filler gives its switches only where its
+// signature stands and the texts end before it; the flag byte keeps its meaning
+// beside it, its unused bits included.
+TEST_F(ConfigBlockTest, RecordAtTheEndOfTheFiller) {
+  const std::string text241(241, 'x');  // 7 + 241 = 248: the texts end where the record starts
+  const std::string text242(242, 'y');  // one byte into the record
+  struct Case {
+    const char* what;
+    std::string block;
+    uint16_t switches;
+    std::string intro;
+  };
+  const Case cases[] = {
+      {"no record: filler to the end", BuildConfigBlock(0x0A, "i", "", ""), 0, "i"},
+      {"setup mode", WithRecord(BuildConfigBlock(0x0A, "i", "", ""), kSetupModeSwitch),
+       kSetupModeSwitch, "i"},
+      {"both switches", WithRecord(BuildConfigBlock(0x0A, "i", "", ""), 0x0003), 0x0003, "i"},
+      {"unknown switches are carried, not acted on",
+       WithRecord(BuildConfigBlock(0x0A, "i", "", ""), 0x8004), 0x8004, "i"},
+      {"one signature byte off", WithRecord(BuildConfigBlock(0x0A, "i", "", ""), 1, "QPR."), 0,
+       "i"},
+      {"filler dots where the signature would be",
+       WithRecord(BuildConfigBlock(0x0A, "i", "", ""), 1, "...."), 0, "i"},
+      {"texts end right before the record", WithRecord(BuildConfigBlock(0x0A, text241, "", ""), 1),
+       1, text241},
+      {"a text reaching into the record", WithRecord(BuildConfigBlock(0x0A, text242, "", ""), 1), 0,
+       text242.substr(0, kBlockRecordOffset - kBlockHeaderSize) +
+           std::string("QPR\x1A", 4).substr(0, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Expected e;
+    e.archiveBase = kStubSize + kConfigBlockSize;
+    e.hasIntroText = true;
+    e.intro = c.intro;
+    e.recordSwitches = c.switches;
+    Check(BuildSfx(c.block, zip), e);
+  }
+
+  // The flag byte's bits without effect stay without effect when a record stands beside them.
+  for (uint8_t flags : {0x00, 0x01, 0x0A, 0xE0, 0xEB, 0xFF}) {
+    for (uint16_t switches : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "flags " << int(flags) << ", switches " << switches);
+      std::string block = BuildConfigBlock(flags, "", "", "");
+      if (switches) block = WithRecord(block, switches);
+      Expected e;
+      e.archiveBase = kStubSize + kConfigBlockSize;
+      e.fileListEnabled = (flags & kFileListFlag) != 0;
+      e.hideOverwriteOption = (flags & kHideOverwriteFlag) != 0;
+      bool overwrite = (flags & kOverwriteModeMask) == kOverwriteFlag;
+      e.overwriteControlId = overwrite ? IDC_OVERWRITE : IDC_OVERWRITE_NONE;
+      e.overwriteChecked = overwrite ? 1 : 0;
+      e.recordSwitches = switches;
+      Check(BuildSfx(block, zip), e);
+    }
+  }
+
+  // A file that ends inside the record has none.
+  std::string block = WithRecord(BuildConfigBlock(0x0A, "i", "", ""), 1);
+  Expected cut;
+  cut.archiveBase = kStubSize + kConfigBlockSize;
+  cut.hasIntroText = true;
+  cut.intro = "i";
+  Check(BuildSfx(block.substr(0, kBlockRecordOffset + kBlockRecordSize - 1), ""), cut);
 }
 
 }  // namespace

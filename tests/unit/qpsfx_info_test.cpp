@@ -70,6 +70,7 @@ TEST_F(QpsfxInfoTest, FileWithBlockAndEntries) {
       "  default folder     \"##\" (a new private folder in the user's temporary folder, made "
       "for each run)",
       "  run command        program \"##setup.exe\", parameters \"/q\"",
+      "  switches           none",
       "  file list button   hidden",
       "  overwrite box      hidden, checked (existing files are overwritten)",
       "archiveBase: 0x7D00",

@@ -114,6 +114,35 @@ TEST_F(StubImageTest, Pe32GuiProgramImportingOnlySystemDlls) {
   EXPECT_TRUE(dlls.count("KERNEL32.DLL"));
 }
 
+// The layout may merge sections to save room, but the image stays movable (its
+// relocations present), runs with data execution prevention, and holds no
+// section that is both writable and executable.
+TEST_F(StubImageTest, MovableWithNoWritableCode) {
+  const uint32_t kDynamicBase = 0x0040, kNxCompatible = 0x0100;
+  const uint32_t kRelocationsStripped = 0x0001;
+  const uint32_t kExecutable = 0x20000000, kWritable = 0x80000000;
+  const int kRelocationDirectory = 5;
+  uint32_t pe = image.U32(0x3C);
+  size_t coff = pe + 4;
+  size_t optional = coff + 20;
+  EXPECT_EQ(image.U16(coff + 18) & kRelocationsStripped, 0u);
+  uint32_t dllCharacteristics = image.U16(optional + 70);
+  EXPECT_EQ(dllCharacteristics & kDynamicBase, kDynamicBase);
+  EXPECT_EQ(dllCharacteristics & kNxCompatible, kNxCompatible);
+  size_t relocations = optional + 96 + 8 * kRelocationDirectory;
+  EXPECT_NE(image.U32(relocations), 0u) << "base relocation directory";
+  EXPECT_NE(image.U32(relocations + 4), 0u);
+
+  uint32_t sectionCount = image.U16(coff + 2);
+  size_t table = optional + image.U16(coff + 16);
+  for (uint32_t i = 0; i < sectionCount; ++i) {
+    uint32_t characteristics = image.U32(table + 40 * i + 36);
+    EXPECT_FALSE((characteristics & kExecutable) && (characteristics & kWritable))
+        << "section " << image.bytes.substr(table + 40 * i, 8).c_str();
+  }
+  EXPECT_TRUE(image.ok);
+}
+
 #else
 
 TEST(StubImageTest, NeedsTheStub) { GTEST_SKIP() << "built without the stub (QP_WITH_STUB=OFF)"; }

@@ -47,6 +47,25 @@ const char* FolderMeaning() {
   return " (a new private folder in the user's temporary folder, made for each run)";
 }
 
+// The switches of the block's record in plain words.
+std::string RecordSwitchesInWords(uint16_t switches) {
+  if (!switches) return "none";
+  std::string words;
+  auto add = [&words](const std::string& word) { words += (words.empty() ? "" : "; ") + word; };
+  if (switches & kSetupModeSwitch) {
+    add("setup mode (the run command starts in the target folder and is waited for; the "
+        "private folder is removed afterwards; its exit code is the SFX file's)");
+  }
+  if (switches & kUtf8TextsSwitch) add("texts in UTF-8");
+  uint16_t unknown = switches & ~(kSetupModeSwitch | kUtf8TextsSwitch);
+  if (unknown) {
+    char hex[8];
+    snprintf(hex, sizeof hex, "0x%04X", unknown);
+    add(std::string("unknown switches ") + hex + " (no effect)");
+  }
+  return words;
+}
+
 void PrintExecutionLevel(const std::string& file) {
   std::string image(kStubSize, '\0');
   FILE* in = fopen(file.c_str(), "rb");
@@ -66,6 +85,7 @@ void PrintConfig(int codePage) {
                                      ? Quoted(program.defaultFolder, codePage) + FolderMeaning()
                                      : "none (the current folder)");
     PrintField("run command", sfxConfig.hasRunCommand ? RunCommandParts(codePage) : "none");
+    PrintField("switches", RecordSwitchesInWords(sfxConfig.recordSwitches));
   }
   PrintField("file list button", sfxConfig.fileListEnabled ? "shown" : "hidden");
   PrintField("overwrite box", std::string(sfxConfig.hideOverwriteOption ? "hidden" : "shown") +

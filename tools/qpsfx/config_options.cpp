@@ -9,7 +9,6 @@
 namespace {
 
 const size_t kMaxTextLength = 255;
-const size_t kBlockHeaderSize = 7;
 const size_t kBlockSize = kConfigBlockSize;
 
 // Advance widths in pixels of the 8-point MS Sans Serif raster font (96 dpi),
@@ -180,18 +179,34 @@ std::string WithCrLf(const std::string& text) {
   return out;
 }
 
-bool BuildBlockBytes(uint8_t flags, const std::string& intro, const std::string& folder,
-                     const std::string& command, std::string& block, std::string& error) {
+// The record at the end of the block's filler, carrying the switches.
+std::string BlockRecordBytes(uint16_t switches) {
+  std::string record(reinterpret_cast<const char*>(kBlockRecordSignature),
+                     kBlockRecordSignatureSize);
+  record += static_cast<char>(switches & 0xFF);
+  record += static_cast<char>(switches >> 8);
+  record.append(kBlockRecordSize - record.size(), '\0');
+  return record;
+}
+
+bool BuildBlockBytes(uint8_t flags, uint16_t recordSwitches, const std::string& intro,
+                     const std::string& folder, const std::string& command, std::string& block,
+                     std::string& error) {
   if (!CheckText("the intro text", intro, error) ||
       !CheckText("the default folder", folder, error) ||
       !CheckText("the run command", command, error)) {
     return false;
   }
+  // Without switches the block has no record and the texts may fill it.
+  size_t textsEnd = recordSwitches ? kBlockTextsEndWithRecord : kBlockSize;
   size_t used = kBlockHeaderSize + intro.size() + folder.size() + command.size();
-  if (used > kBlockSize) {
+  if (used > textsEnd) {
     error = "intro text, default folder and run command take " +
-            std::to_string(used - kBlockHeaderSize) +
-            " bytes together; the configuration block holds at most 249";
+            std::to_string(used - kBlockHeaderSize) + " bytes together; the configuration block " +
+            (recordSwitches ? "holds at most " + std::to_string(textsEnd - kBlockHeaderSize) +
+                                  " beside its record of switches (" +
+                                  std::to_string(kBlockRecordSize) + " bytes)"
+                            : "holds at most " + std::to_string(textsEnd - kBlockHeaderSize));
     return false;
   }
   block = "@QP";
@@ -200,7 +215,8 @@ bool BuildBlockBytes(uint8_t flags, const std::string& intro, const std::string&
   block += static_cast<char>(folder.size());
   block += static_cast<char>(command.size());
   block += intro + folder + command;
-  block.append(kBlockSize - block.size(), '.');
+  block.append(textsEnd - block.size(), '.');
+  if (recordSwitches) block += BlockRecordBytes(recordSwitches);
   return true;
 }
 
@@ -229,5 +245,6 @@ bool MakeConfigBlock(const ConfigOptions& options, std::string& block, std::stri
       !EncodeText("the run command", options.run, options.codePage, encodedRun, error)) {
     return false;
   }
-  return BuildBlockBytes(flags, encodedIntro, encodedFolder, encodedRun, block, error);
+  return BuildBlockBytes(flags, options.recordSwitches, encodedIntro, encodedFolder, encodedRun,
+                         block, error);
 }

@@ -18,6 +18,9 @@ struct ConfigOptions {
   bool noBlock = false;
   int codePage = 1252;  // the Windows code page the texts are written in
   bool admin = false;   // the SFX file asks for administrator rights
+  // Switches of the record at the end of the block (kSetupModeSwitch, ...); with
+  // none the block has no record.
+  uint16_t recordSwitches = 0;
 };
 
 void AddConfigOptions(CLI::App* command, ConfigOptions& options);
@@ -28,10 +31,12 @@ void AddConfigOptions(CLI::App* command, ConfigOptions& options);
 // or the intro file cannot be read.
 bool MakeConfigBlock(const ConfigOptions& options, std::string& block, std::string& error);
 
-// The block for the three texts and the flags, checked: each text at most 255
-// bytes, no zero byte, and 7 + the three lengths at most 256.
-bool BuildBlockBytes(uint8_t flags, const std::string& intro, const std::string& folder,
-                     const std::string& command, std::string& block, std::string& error);
+// The block for the three texts, the flags and the record's switches, checked:
+// each text at most 255 bytes, no zero byte, and 7 + the three lengths at most
+// 256, or at most 248 when switches are given (the record takes the last 8).
+bool BuildBlockBytes(uint8_t flags, uint16_t recordSwitches, const std::string& intro,
+                     const std::string& folder, const std::string& command, std::string& block,
+                     std::string& error);
 
 // The lines the intro text takes in the main dialog: its read-only edit wraps
 // the text at blanks (a longer word where it no longer fits) and shows three
