@@ -29,7 +29,6 @@ void StartExtraction() { EndExtraction(); }
 namespace {
 
 const int32_t kMaxExtraLength = 0xFFFF;
-const int32_t kPasswordPrompts = 3;
 
 // Records that may follow the last local header of a sound archive: the central
 // directory, the end record and the two Zip64 end records.

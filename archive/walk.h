@@ -10,6 +10,8 @@
 const int32_t kTargetFolderSize = 258;
 // The longest entry name the walk reads; a longer one is cut, and refused.
 const int32_t kNameBufferSize = 258;
+// Prompts for the password of one encrypted entry before the walk gives up.
+const int32_t kPasswordPrompts = 3;
 
 // What the walks of one process share: the dialogs set the folder and the
 // policy before they start a walk, and a walk leaves its outcome and the

@@ -167,6 +167,8 @@ bool DeleteOneFile(const char* path) {
   return unlink(ToPosixPath(path).c_str()) == 0;
 }
 
+void (*posixAfterRead)(FileHandle file) = nullptr;
+
 int32_t SystemRead(FileHandle file, void* buffer, int32_t count) {
   // Like ReadFile on a disk file: deliver everything asked for unless the file ends.
   int32_t delivered = 0;
@@ -177,6 +179,7 @@ int32_t SystemRead(FileHandle file, void* buffer, int32_t count) {
     if (n <= 0) break;
     delivered += static_cast<int32_t>(n);
   }
+  if (posixAfterRead) posixAfterRead(file);
   return delivered;
 }
 

@@ -63,6 +63,10 @@ struct PosixOutputMode {
 };
 extern PosixOutputMode posixOutputMode;
 
+// Called after every read from a file with that file, while set: the host's
+// progress line follows the archive through it, within an entry too.
+extern void (*posixAfterRead)(FileHandle file);
+
 // errno of the last file service that failed for a reason the system gave, 0
 // when none since the last TakeLastFileError.
 int TakeLastFileError();

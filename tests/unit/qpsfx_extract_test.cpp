@@ -120,11 +120,44 @@ TEST_F(QpsfxTest, ExtractFailuresExitOneWithTheStubsMessages) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "qpsfx: warning: Invalid filename ../up.txt\n"
-            "qpsfx: error: Couldn't get extracted the selected files.\n"
             "qpsfx: error: not extracted: ../up.txt\n"
-            "qpsfx: error: not extracted: bad.txt\n");
+            "qpsfx: error: not extracted: bad.txt\n"
+            "qpsfx: error: Couldn't get extracted the selected files.\n");
   EXPECT_EQ(ReadBytes(out + "/good.txt"), "g");
   EXPECT_FALSE(FileExists(dir / "up.txt"));
+}
+
+// The lines per entry come first, then the stub's summary, then what was skipped.
+TEST_F(QpsfxTest, SummaryFollowsTheLinesPerEntryAndCountsSkippedFiles) {
+  std::string sfx = MakeSfx({Entry("a.txt", "new", kStored), Entry("d/", "", kStored),
+                             Entry("d/b.txt", "new", kDeflated)},
+                            BuildConfigBlock(0x0A, "", "", ""));
+  Outcome run = Qpsfx("extract -v " + sfx + " -d '" + out + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "extracted a.txt\nextracted d/\nextracted d/b.txt\n"
+            "All files have been extracted successful.\n");
+  WriteBytes(out + "/a.txt", "old");
+  run = Qpsfx("extract -v --skip-existing " + sfx + " -d '" + out + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "skipped (it exists) a.txt\nextracted d/\nskipped (it exists) d/b.txt\n"
+            "All files have been extracted successful.\n"
+            "2 existing files skipped (--overwrite replaces them)\n");
+  EXPECT_EQ(ReadBytes(out + "/a.txt"), "old");
+}
+
+// -o - puts the SFX file on standard output and the summary on standard error.
+TEST_F(QpsfxTest, OutputToStandardOutputKeepsTheSummaryApart) {
+  std::string zip = dir / "in.zip";
+  WriteBytes(zip, BuildZip({Entry("a.txt", "a", kStored)}).bytes);
+  Outcome run = Qpsfx("wrap -o - '" + zip + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "-: 1 entries from " + zip + ", " + std::to_string(run.out.size()) + " bytes\n");
+  WriteBytes(dir / "piped.exe", run.out);
+  run = Qpsfx("list '" + (dir / "piped.exe") + "'");
+  EXPECT_EQ(run.out, "a.txt\n");
 }
 
 TEST_F(QpsfxTest, OverwritePolicyDefaultsToTheConfigurationBlock) {
@@ -159,12 +192,21 @@ TEST_F(QpsfxTest, PasswordFromTheOptionOrAnEmptyAnswerWithoutTerminal) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadBytes(out + "/locked.txt"), "secret data");
 
-  for (const char* option : {"--password wrong", ""}) {
-    SCOPED_TRACE(option);
+  const struct {
+    const char* option;
+    const char* said;
+  } cases[] = {
+      {"--password wrong", "qpsfx: error: wrong password for locked.txt (3 tries)\n"},
+      {"",
+       "qpsfx: error: locked.txt is encrypted, and there is no terminal to ask for its "
+       "password: give it with --password-file FILE\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
     std::string other = dir / "other";
-    run = Qpsfx("extract " + sfx + " -d '" + other + "' " + option);
+    run = Qpsfx("extract " + sfx + " -d '" + other + "' " + c.option);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "qpsfx: error: not extracted: locked.txt\n");
+    EXPECT_EQ(run.err, c.said);
     EXPECT_FALSE(FileExists(other + "/locked.txt"));
   }
 }
@@ -299,8 +341,8 @@ TEST_F(QpsfxTest, ExtractNeverFollowsALinkBelowTheTarget) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "qpsfx: warning: Error in directory " + out +
                          "/data (File exists)\n"
-                         "qpsfx: error: Couldn't get extracted the selected files.\n"
-                         "qpsfx: error: not extracted: data/x.txt\n");
+                         "qpsfx: error: not extracted: data/x.txt\n"
+                         "qpsfx: error: Couldn't get extracted the selected files.\n");
   EXPECT_EQ(ReadBytes(elsewhere + "/x.txt"), "far end");
   EXPECT_EQ(ReadBytes(out + "/x.txt"), "new x");
   EXPECT_EQ(RunCommand("test ! -L '" + out + "/x.txt'"), 0);
@@ -328,8 +370,8 @@ TEST_F(QpsfxTest, ExtractIntoAFullDiskFailsWithTheReason) {
   RunCommand("umount '" + small + "'");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "qpsfx: error: Couldn't get extracted the selected files. (No space left on device)\n"
-            "qpsfx: error: not extracted: big.txt\n");
+            "qpsfx: error: not extracted: big.txt\n"
+            "qpsfx: error: Couldn't get extracted the selected files. (No space left on device)\n");
   EXPECT_EQ(ReadBytes(dir / "listing"), "fits.txt\n");
 }
 

@@ -116,7 +116,7 @@ std::string ConfigBlock(const ConfigOptions& config) {
 // the PATHs only, the output stays where the caller named it.
 std::string OutputPath(const CreateOptions& options) {
   std::string output = options.output;
-  if (!options.directory.empty() && output[0] != '/') {
+  if (!options.directory.empty() && output[0] != '/' && output != "-") {
     char* cwd = getcwd(nullptr, 0);
     if (cwd == nullptr) Refuse(std::string("cannot tell the current folder: ") + strerror(errno));
     output = std::string(cwd) + "/" + output;
@@ -163,14 +163,12 @@ int RunCreate(const CreateOptions& options) {
   std::string error;
   SfxWriter writer;
   if (!writer.Open(output, block, error, options.config.admin, options.output)) {
-    Refuse(error, kExitFailed);
+    Refuse(error);
   }
   size_t jobs = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   WriteEntries(sources, settings, random, writer,
                WriteOptions{jobs, options.quiet, options.verbose});
-  if (!writer.Finish(std::string(), error)) {
-    Refuse(error, writer.LimitReached() ? kExitBadInput : kExitFailed);
-  }
+  if (!writer.Finish(std::string(), error)) Refuse(error);
   if (!options.quiet) PrintSummary(options, sources, block, writer.Offset());
   return kExitOk;
 }
@@ -189,18 +187,23 @@ void AddCreate(CLI::App& app) {
       "  qpsfx create -o setup.exe --intro 'Installs Example 1.0.' --temp-folder \\\n"
       "      --run '##setup.exe' -C dist .\n"
       "  qpsfx create -o private.exe -e --folder 'C:\\Private' notes/");
-  create->add_option("-o,--output", options->output, "the SFX file to write")->required();
+  create
+      ->add_option("-o,--output", options->output, "the SFX file to write (\"-\": standard output)")
+      ->type_name("FILE")
+      ->required();
   create->add_option("PATH", options->paths, "files and folders to pack")->required();
-  create->add_option("-C,--directory", options->directory,
-                     "read the PATHs relative to this folder");
+  create->add_option("-C,--directory", options->directory, "read the PATHs relative to this folder")
+      ->type_name("FOLDER");
   auto* level = create
                     ->add_option("--level", options->level,
                                  "deflate level, 0 (store) to 12 (smallest, the default)")
+                    ->type_name("N")
                     ->check(CLI::Range(0, 12));
   auto* best = create->add_flag("--best", options->best,
                                 "search harder for the smallest deflate stream (zopfli, slow)");
   best->excludes(level);
   create->add_option("--iterations", options->iterations, "zopfli iterations with --best")
+      ->type_name("N")
       ->check(CLI::Range(1, 1000))
       ->needs(best);
   CLI::Option* password =
@@ -209,6 +212,7 @@ void AddCreate(CLI::App& app) {
                        "encrypt every file with the traditional ZIP encryption (1 to 79 bytes; "
                        "visible to other users in the process list: prefer -e or "
                        "--password-file)")
+          ->type_name("PW")
           ->check([](const std::string& text) {
             return text.empty() ? std::string("the password must not be empty") : std::string();
           });
@@ -224,11 +228,15 @@ void AddCreate(CLI::App& app) {
   create
       ->add_option("--seed", options->seed,
                    "fixed seed for the encryption headers, for reproducible tests")
+      ->type_name("N")
       ->each([options](const std::string&) { options->hasSeed = true; });
-  create->add_option("--mtime", options->mtime,
-                     "time of every entry: seconds since 1970 (UTC) or YYYY-MM-DD[ HH:MM[:SS]]; "
-                     "SOURCE_DATE_EPOCH does the same");
+  create
+      ->add_option("--mtime", options->mtime,
+                   "time of every entry: seconds since 1970 (UTC) or YYYY-MM-DD[ HH:MM[:SS]]; "
+                   "SOURCE_DATE_EPOCH does the same")
+      ->type_name("TIME");
   create->add_option("-j,--jobs", options->jobs, "threads that compress (default: one a core)")
+      ->type_name("N")
       ->check(CLI::Range(1, 256));
   CLI::Option* quiet =
       create->add_flag("-q,--quiet", options->quiet, "no progress line and no summary");

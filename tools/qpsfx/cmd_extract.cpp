@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,19 +87,35 @@ uint8_t SkipExisting(const ExtractOptions& options) {
   return OverwriteStartsChecked() ? 0 : 1;
 }
 
-// What the walk did: -v names the extracted entries; every entry left selected is
-// an error, and after an incomplete walk it stays selected in the stub's dialog.
+// What the walk did, after its lines per entry: -v names the entries extracted
+// and skipped; every entry left selected is an error (those a password stopped,
+// one error for all), and after an incomplete walk it stays selected in the
+// stub's dialog. Then the walk's summary, with the count of files skipped.
 void ReportOutcome(const WalkSession& session, bool complete) {
   std::vector<std::string> done = session.ExtractedNames();
+  std::vector<std::string> skipped = session.SkippedNames();
   if (consoleUi.verbose) {
+    std::set<std::string> skippedSet(skipped.begin(), skipped.end());
     for (const std::string& name : done) {
-      printf("extracted %s\n", FromCodePage(name, kDefaultCodePage).c_str());
+      printf("%s %s\n", skippedSet.count(name) ? "skipped (it exists)" : "extracted",
+             FromCodePage(name, kDefaultCodePage).c_str());
     }
   }
-  for (const std::string& name : session.LeftSelected()) {
-    PrintError("not extracted: " + FromCodePage(name, kDefaultCodePage));
+  const EntryListModel& entries = session.entries();
+  for (size_t i = 0; i < entries.names.size(); ++i) {
+    if (!entries.selected[i]) continue;
+    if (!session.StoppedByPassword(i)) {
+      PrintError("not extracted: " + FromCodePage(entries.names[i], kDefaultCodePage));
+    }
     // The stub's dialog stays open only after an incomplete walk.
-    if (!complete) consoleUi.transcript.push_back(TranscriptLine("selected", name));
+    if (!complete) consoleUi.transcript.push_back(TranscriptLine("selected", entries.names[i]));
+  }
+  std::string passwordStop = session.PasswordStopMessage();
+  if (!passwordStop.empty()) PrintError(passwordStop);
+  PrintHeldSummary();
+  if (!skipped.empty() && !consoleUi.quiet) {
+    printf("%zu existing %s skipped (--overwrite replaces them)\n", skipped.size(),
+           skipped.size() == 1 ? "file" : "files");
   }
   if (complete && sfxConfig.hasRunCommand) {
     PrintRunCommand(done);
@@ -123,6 +140,7 @@ int RunExtract(const ExtractOptions& options) {
     return kExitFailed;
   }
   if (!session.Select(options.selection)) return kExitBadInput;
+  consoleUi.holdSummary = true;
   bool complete = session.Walk(folder, SkipExisting(options), false);
   ReportOutcome(session, complete);
   session.Close();
@@ -148,10 +166,8 @@ void AddExtract(CLI::App& app) {
   CLI::App* extract = app.add_subcommand(
       "extract",
       "Extract an SFX file as the stub does when Extract is pressed. Every entry, or those the "
-      "PATTERNs select, is written below DIR, with the stub's messages on stderr. Exit 0 when "
-      "every selected entry was extracted, 1 when some failed, 2 when the file cannot be read "
-      "or the arguments are wrong. The run command is never started; qpsfx says what the SFX "
-      "file would start.");
+      "PATTERNs select, is written below FOLDER, with the stub's messages on stderr. The run "
+      "command is never started; qpsfx says what the SFX file would start.");
   extract->footer(
       "Examples:\n"
       "  qpsfx extract -d out setup.exe\n"
@@ -159,9 +175,11 @@ void AddExtract(CLI::App& app) {
       "  qpsfx extract --password-file pw.txt -d out setup.exe");
   extract->add_option("FILE", options->file, "the SFX file")->required();
   AddSelectionOptions(extract, options->selection);
-  extract->add_option("-d,--directory", options->folder,
-                      "the target folder (default: the current directory; the block's default "
-                      "folder, \"##\" included, is not used)");
+  extract
+      ->add_option("-d,--directory", options->folder,
+                   "the target folder (default: the current directory; the block's default "
+                   "folder, \"##\" included, is not used)")
+      ->type_name("FOLDER");
   CLI::Option* overwrite =
       extract->add_flag("--overwrite", options->overwrite, "overwrite existing files");
   CLI::Option* skip = extract->add_flag("--skip-existing", options->skipExisting,
@@ -169,10 +187,12 @@ void AddExtract(CLI::App& app) {
   overwrite->excludes(skip);
   AddPasswordOptions(extract);
   AddVerbosityOptions(extract);
-  extract->add_option("--transcript", options->transcript,
-                      "write what a user of the stub would see to FILE, one line each: message "
-                      "boxes (icon and text), password prompts, the entries left selected after "
-                      "an incomplete extraction, \"run\" when the run command would start");
+  extract
+      ->add_option("--transcript", options->transcript,
+                   "write what a user of the stub would see to FILE, one line each: message "
+                   "boxes (icon and text), password prompts, the entries left selected after "
+                   "an incomplete extraction, \"run\" when the run command would start")
+      ->type_name("FILE");
   extract->callback([options] {
     SetExitCode(RunExtract(*options));
     WriteTranscript(options->transcript);

@@ -142,6 +142,7 @@ void AddInfo(CLI::App& app) {
   info->add_option("FILE", options->file, "the SFX file")->required();
   info->add_option("--codepage", options->codePage,
                    "Windows code page the texts and raw names were written in (default 1252)")
+      ->type_name("N")
       ->check(CodePageProblem);
   AddVerbosityOptions(info);
   info->footer("Example:\n  qpsfx info setup.exe");

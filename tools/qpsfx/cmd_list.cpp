@@ -43,6 +43,16 @@ std::string MethodName(uint16_t method) {
   return std::to_string(method);
 }
 
+// The entry's MS-DOS time as "YYYY-MM-DD HH:MM".
+std::string Modified(const HeaderRecord& header) {
+  const int kDosEpochYear = 1980;
+  char text[32];
+  snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", kDosEpochYear + (header.modDate >> 9),
+           (header.modDate >> 5) & 0x0F, header.modDate & 0x1F, header.modTime >> 11,
+           (header.modTime >> 5) & 0x3F);
+  return text;
+}
+
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
@@ -62,22 +72,23 @@ std::string JsonString(const std::string& text) {
 
 void PrintLong(const std::vector<std::string>& names,
                const std::vector<const HeaderRecord*>& headers) {
-  printf("%10s %10s %-7s %-9s %-8s  %s\n", "size", "compressed", "method", "encrypted", "crc32",
-         "name");
+  printf("%10s %10s %-7s %-9s %-8s %-16s  %s\n", "size", "compressed", "method", "encrypted",
+         "crc32", "modified", "name");
   uint64_t total = 0;
   for (size_t i = 0; i < names.size(); ++i) {
     const HeaderRecord* h = headers[i];
     if (h == nullptr) {
-      printf("%10s %10s %-7s %-9s %-8s  %s\n", "?", "?", "?", "?", "?", names[i].c_str());
+      printf("%10s %10s %-7s %-9s %-8s %-16s  %s\n", "?", "?", "?", "?", "?", "?",
+             names[i].c_str());
       continue;
     }
     total += h->size;
-    printf("%10u %10u %-7s %-9s %08X  %s\n", h->size, h->compressedSize,
+    printf("%10u %10u %-7s %-9s %08X %-16s  %s\n", h->size, h->compressedSize,
            MethodName(h->method).c_str(), (h->flags & kEncryptedFlag) ? "yes" : "no", h->crc32,
-           names[i].c_str());
+           Modified(*h).c_str(), names[i].c_str());
   }
-  printf("%10llu %10s %-7s %-9s %-8s  %zu entries\n", static_cast<unsigned long long>(total), "",
-         "", "", "", names.size());
+  printf("%10llu %10s %-7s %-9s %-8s %-16s  %zu entries\n", static_cast<unsigned long long>(total),
+         "", "", "", "", "", names.size());
 }
 
 void PrintJson(const std::vector<std::string>& names,
@@ -89,9 +100,9 @@ void PrintJson(const std::vector<std::string>& names,
     if (h != nullptr) {
       printf(
           ", \"size\": %u, \"compressedSize\": %u, \"method\": %s, \"encrypted\": %s, "
-          "\"crc32\": \"%08X\"",
+          "\"crc32\": \"%08X\", \"modified\": \"%s\"",
           h->size, h->compressedSize, JsonString(MethodName(h->method)).c_str(),
-          (h->flags & kEncryptedFlag) ? "true" : "false", h->crc32);
+          (h->flags & kEncryptedFlag) ? "true" : "false", h->crc32, Modified(*h).c_str());
     }
     printf("}");
   }
@@ -133,11 +144,12 @@ void AddList(CLI::App& app) {
       "List the entries of an SFX file as the stub lists them. Sorted without regard to letter "
       "case, duplicates kept, names as the stub takes them, shown in UTF-8; -l adds each entry's "
       "size, compressed size, "
-      "method, encryption and CRC-32, --json gives the same for programs. Exit 1 when the "
+      "method, encryption, CRC-32 and time (as stored: local time), --json gives the same for "
+      "programs. Exit 1 when the "
       "archive is empty or damaged.");
   list->add_option("FILE", options->file, "the SFX file")->required();
-  CLI::Option* longFormat =
-      list->add_flag("-l,--long", options->longFormat, "sizes, method, encryption and CRC-32");
+  CLI::Option* longFormat = list->add_flag("-l,--long", options->longFormat,
+                                           "sizes, method, encryption, CRC-32, date and time");
   list->add_flag("--json", options->json, "a JSON array of the entries, fields as with -l")
       ->excludes(longFormat);
   AddVerbosityOptions(list);

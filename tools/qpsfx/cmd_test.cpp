@@ -62,6 +62,10 @@ int RunTest(const TestOptions& options) {
   const EntryListModel& entries = session.entries();
   for (size_t i = 0; i < entries.names.size(); ++i) {
     if (!session.WasSelected(i)) continue;
+    if (session.StoppedByPassword(i)) {
+      allGood = false;
+      continue;
+    }
     std::string name = FromCodePage(entries.names[i], kDefaultCodePage);
     if (entries.selected[i]) {
       printf("FAILED  %s: %s\n", name.c_str(),
@@ -72,6 +76,8 @@ int RunTest(const TestOptions& options) {
     }
   }
   PrintWalkFailures();
+  std::string passwordStop = session.PasswordStopMessage();
+  if (!passwordStop.empty()) PrintError(passwordStop);
   if (entries.names.empty()) PrintError("no entries");
   session.Close();
   return allGood ? kExitOk : kExitFailed;

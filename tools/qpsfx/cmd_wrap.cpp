@@ -18,11 +18,13 @@
 #include "archive/entry_name_encoding.h"
 #include "integrity/crc32.h"
 #include "platform/memory.h"
+#include "startup/config_block.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/config_options.h"
 #include "tools/qpsfx/entry_names.h"
 #include "tools/qpsfx/refusal.h"
 #include "tools/qpsfx/sfx_writer.h"
+#include "tools/qpsfx/stub_check.h"
 #include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/voice.h"
 #include "tools/qpsfx/zip_format.h"
@@ -36,7 +38,11 @@ struct WrapOptions {
   bool quiet = false;
   bool verbose = false;
   ConfigOptions config;
+  bool blockOptionsGiven = false;
 };
+
+// What wrap did with the configuration block of an SFX file it was given.
+enum class OldBlock { kNone, kKept, kReplaced, kDropped };
 
 // One entry as it will be copied: where its pieces stand in the input.
 struct LocalEntry {
@@ -165,8 +171,20 @@ std::string ReadInput(const std::string& path) {
   if (!in) Refuse("cannot read " + path + ": " + strerror(errno));
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (!in.good() && !in.eof()) Refuse("cannot read " + path);
+  if (!in.good() && !in.eof()) Refuse("cannot read " + path + ": " + strerror(errno));
   return bytes.str();
+}
+
+// The configuration block of an SFX file given as the input, as it stands; empty
+// for a plain ZIP archive or an SFX file without one.
+std::string BlockOfSfxFile(const WrapOptions& options, const std::string& bytes) {
+  const char kBlockMark[] = "@QP";
+  if (bytes.size() < static_cast<size_t>(kStubSize) + kConfigBlockSize ||
+      bytes.compare(kStubSize, strlen(kBlockMark), kBlockMark) != 0 ||
+      !StartsWithStub(options.input)) {
+    return std::string();
+  }
+  return bytes.substr(kStubSize, kConfigBlockSize);
 }
 
 // The configuration block, with a warning (unless quiet) when its intro text
@@ -232,10 +250,6 @@ std::vector<LocalEntry*> HeaderOrder(std::vector<LocalEntry>& locals) {
   return order;
 }
 
-[[noreturn]] void RefuseWriting(const SfxWriter& writer, const std::string& error) {
-  Refuse(error, writer.LimitReached() ? kExitBadInput : kExitFailed);
-}
-
 // Copies one entry: its local header (given the true sizes when it was streamed),
 // its data and its data descriptor (given a signature when it had none).
 void CopyEntry(const WrapOptions& options, const std::string& bytes, LocalEntry& local,
@@ -256,40 +270,52 @@ void CopyEntry(const WrapOptions& options, const std::string& bytes, LocalEntry&
   if (!writer.Write(header, error) ||
       !writer.Write(bytes.data() + local.dataAt, entry.compressedSize, error) ||
       !writer.Write(descriptor, error)) {
-    RefuseWriting(writer, error);
+    Refuse(error);
   }
 }
 
-void PrintSummary(const WrapOptions& options, size_t entries, size_t streamed,
+void PrintSummary(const WrapOptions& options, size_t entries, size_t streamed, OldBlock oldBlock,
                   uint64_t outputBytes) {
   printf("%s: %zu entries from %s", options.output.c_str(), entries, options.input.c_str());
   if (streamed > 0) {
     printf(", %zu streamed entries given their sizes in the local header", streamed);
   }
+  if (oldBlock == OldBlock::kKept) printf(", its configuration block kept");
+  if (oldBlock == OldBlock::kReplaced) printf(", its configuration block replaced");
+  if (oldBlock == OldBlock::kDropped) printf(", its configuration block dropped");
   printf(", %llu bytes\n", static_cast<unsigned long long>(outputBytes));
 }
 
 int RunWrap(const WrapOptions& options) {
   std::string block = ConfigBlock(options);
   std::string bytes = ReadInput(options.input);
+  // An SFX file wrapped again keeps its block unless the command line gives one.
+  std::string oldBlock = BlockOfSfxFile(options, bytes);
+  OldBlock fate = OldBlock::kNone;
+  if (!oldBlock.empty()) {
+    fate = options.config.noBlock      ? OldBlock::kDropped
+           : options.blockOptionsGiven ? OldBlock::kReplaced
+                                       : OldBlock::kKept;
+  }
+  if (fate == OldBlock::kKept) block = oldBlock;
   ZipDirectory directory = ReadDirectory(options, bytes);
   std::vector<LocalEntry> locals = LocateEntries(options, bytes, directory);
   std::vector<LocalEntry*> order = HeaderOrder(locals);
 
   std::string error;
   SfxWriter writer;
-  if (!writer.Open(options.output, block, error, options.config.admin)) Refuse(error, kExitFailed);
+  if (!writer.Open(options.output, block, error, options.config.admin)) Refuse(error);
   for (LocalEntry* local : order) CopyEntry(options, bytes, *local, writer);
   for (const LocalEntry& local : locals) {
     std::string record = local.central->record;
     SetLe32(record, 42, static_cast<uint32_t>(local.newOffset));
     writer.AddCentralRecord(record);
   }
-  if (!writer.Finish(directory.comment, error)) RefuseWriting(writer, error);
+  if (!writer.Finish(directory.comment, error)) Refuse(error);
   if (!options.quiet) {
     size_t streamed = std::count_if(locals.begin(), locals.end(),
                                     [](const LocalEntry& local) { return local.rewriteSizes; });
-    PrintSummary(options, locals.size(), streamed, writer.Offset());
+    PrintSummary(options, locals.size(), streamed, fate, writer.Offset());
   }
   return kExitOk;
 }
@@ -303,8 +329,11 @@ void AddWrap(CLI::App& app) {
       "Turn a ZIP archive into an SFX file. The stub, the configuration block and the archive, "
       "its entries copied byte for byte (streamed entries get their sizes in the local header, "
       "so that the stub finds every entry). Encrypted entries stay as they are: wrap never "
-      "asks for a password.");
-  wrap->add_option("-o,--output", options->output, "the SFX file to write")->required();
+      "asks for a password. An SFX file given as ZIP keeps its configuration block unless an "
+      "option of the block (or --no-block) is given.");
+  wrap->add_option("-o,--output", options->output, "the SFX file to write (\"-\": standard output)")
+      ->type_name("FILE")
+      ->required();
   wrap->add_option("ZIP", options->input, "the ZIP archive")->required();
   CLI::Option* quiet = wrap->add_flag("-q,--quiet", options->quiet, "no summary and no warnings");
   wrap->add_flag("-v,--verbose", options->verbose, "a line for every entry copied")
@@ -312,8 +341,12 @@ void AddWrap(CLI::App& app) {
   wrap->footer(
       "Examples:\n"
       "  qpsfx wrap -o setup.exe example.zip\n"
-      "  qpsfx wrap -o setup.exe --folder 'C:\\Example' --run '##setup.exe|/quiet' "
-      "example.zip");
+      "  qpsfx wrap -o setup.exe --folder 'C:\\Example' \\\n"
+      "      --run '##setup.exe|/quiet' example.zip\n"
+      "  qpsfx wrap -o new-setup.exe old-setup.exe");
   AddConfigOptions(wrap, options->config);
-  wrap->callback([options] { SetExitCode(RunRefusable([&] { return RunWrap(*options); })); });
+  wrap->callback([options, wrap] {
+    options->blockOptionsGiven = BlockOptionsGiven(wrap);
+    SetExitCode(RunRefusable([&] { return RunWrap(*options); }));
+  });
 }

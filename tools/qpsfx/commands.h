@@ -15,7 +15,7 @@ void AddExtract(CLI::App& app);
 
 void SetExitCode(int code);
 
-// Exit codes of every command.
+// Exit codes of every command (an interruption by signal N exits 128 + N).
 const int kExitOk = 0;
-const int kExitFailed = 1;    // some entries failed
-const int kExitBadInput = 2;  // the file cannot be read, or the arguments are wrong
+const int kExitFailed = 1;    // entries not extracted or not intact
+const int kExitBadInput = 2;  // usage, input or output errors

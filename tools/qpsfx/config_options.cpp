@@ -1,5 +1,8 @@
 #include "tools/qpsfx/config_options.h"
 
+#include <errno.h>
+#include <string.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -8,7 +11,6 @@
 
 namespace {
 
-const size_t kMaxTextLength = 255;
 const size_t kBlockSize = kConfigBlockSize;
 
 // Advance widths in pixels of the 8-point MS Sans Serif raster font (96 dpi),
@@ -34,11 +36,6 @@ int GlyphWidth(unsigned char c) {
 }
 
 bool CheckText(const char* what, const std::string& text, std::string& error) {
-  if (text.size() > kMaxTextLength) {
-    error = std::string(what) + " is " + std::to_string(text.size()) +
-            " bytes long; the configuration block holds at most 255";
-    return false;
-  }
   if (text.find('\0') != std::string::npos) {
     error = std::string(what) + " holds a zero byte, which would cut it short";
     return false;
@@ -60,26 +57,44 @@ bool EncodeText(const char* what, const std::string& utf8, int codePage, std::st
   return false;
 }
 
+const char kBlockGroup[] = "Configuration block";
+
 }  // namespace
 
+bool BlockOptionsGiven(const CLI::App* command) {
+  for (const CLI::Option* option : command->get_options()) {
+    if (option->get_group() == kBlockGroup && option->count() > 0) return true;
+  }
+  return false;
+}
+
 void AddConfigOptions(CLI::App* command, ConfigOptions& options) {
-  const char* group = "Configuration block";
-  auto* intro = command->add_option(
-      "--intro", options.intro,
-      "intro text shown in the dialog, in three lines of about 60 characters; intro "
-      "text, default folder and run command share 249 bytes");
-  auto* introFile = command->add_option("--intro-file", options.introFile,
-                                        "read the intro text from a file (line breaks become "
-                                        "CR LF)");
-  auto* folder =
-      command->add_option("--folder", options.folder,
-                          "default extraction folder (\"##\": the user's temporary folder)");
+  const char* group = kBlockGroup;
+  auto* intro =
+      command
+          ->add_option(
+              "--intro", options.intro,
+              "intro text shown in the dialog, in three lines of about 60 characters; intro "
+              "text, default folder and run command share 249 bytes")
+          ->type_name("TEXT");
+  auto* introFile = command
+                        ->add_option("--intro-file", options.introFile,
+                                     "read the intro text from a file (line breaks become "
+                                     "CR LF)")
+                        ->type_name("FILE");
+  auto* folder = command
+                     ->add_option("--folder", options.folder,
+                                  "default extraction folder (\"##\": the user's temporary folder)")
+                     ->type_name("FOLDER");
   auto* tempFolder = command->add_flag("--temp-folder", options.tempFolder,
                                        "extract to the user's temporary folder by default");
-  auto* run = command->add_option(
-      "--run", options.run,
-      "command started after a complete extraction: program, then \"|\" and parameters; "
-      "\"##\" stands for the extraction folder");
+  auto* run =
+      command
+          ->add_option(
+              "--run", options.run,
+              "command started after a complete extraction: program, then \"|\" and parameters; "
+              "\"##\" stands for the extraction folder")
+          ->type_name("COMMAND");
   auto* noFileList =
       command->add_flag("--no-file-list", options.noFileList, "hide the FileList button");
   auto* hideOverwrite = command->add_flag("--hide-overwrite", options.hideOverwrite,
@@ -94,6 +109,7 @@ void AddConfigOptions(CLI::App* command, ConfigOptions& options) {
                        "Windows code page the texts are written in, for the ANSI code page of "
                        "the users' Windows (default 1252; " +
                            SupportedCodePages() + ")")
+          ->type_name("N")
           ->check(CodePageProblem);
   auto* noBlock = command->add_flag("--no-block", options.noBlock,
                                     "write no configuration block: the archive follows the stub");
@@ -197,16 +213,25 @@ bool BuildBlockBytes(uint8_t flags, uint16_t recordSwitches, const std::string& 
       !CheckText("the run command", command, error)) {
     return false;
   }
-  // Without switches the block has no record and the texts may fill it.
+  // The three share one room, smaller than the 255 bytes a length byte could
+  // give one of them: the limit told is that room. Without switches the block
+  // has no record and the texts may fill it.
   size_t textsEnd = recordSwitches ? kBlockTextsEndWithRecord : kBlockSize;
   size_t used = kBlockHeaderSize + intro.size() + folder.size() + command.size();
   if (used > textsEnd) {
-    error = "intro text, default folder and run command take " +
-            std::to_string(used - kBlockHeaderSize) + " bytes together; the configuration block " +
-            (recordSwitches ? "holds at most " + std::to_string(textsEnd - kBlockHeaderSize) +
-                                  " beside its record of switches (" +
-                                  std::to_string(kBlockRecordSize) + " bytes)"
-                            : "holds at most " + std::to_string(textsEnd - kBlockHeaderSize));
+    size_t texts = used - kBlockHeaderSize;
+    const char* alone = texts == intro.size()     ? "the intro text"
+                        : texts == folder.size()  ? "the default folder"
+                        : texts == command.size() ? "the run command"
+                                                  : nullptr;
+    error = (alone ? std::string(alone) + " is " + std::to_string(texts) + " bytes long"
+                   : "intro text, default folder and run command take " + std::to_string(texts) +
+                         " bytes together") +
+            "; the configuration block holds at most " +
+            std::to_string(textsEnd - kBlockHeaderSize) +
+            (recordSwitches
+                 ? " beside its record of switches (" + std::to_string(kBlockRecordSize) + " bytes)"
+                 : std::string());
     return false;
   }
   block = "@QP";
@@ -227,7 +252,7 @@ bool MakeConfigBlock(const ConfigOptions& options, std::string& block, std::stri
   if (!options.introFile.empty()) {
     std::ifstream in(options.introFile, std::ios::binary);
     if (!in) {
-      error = "cannot read the intro file " + options.introFile;
+      error = "cannot read the intro file " + options.introFile + " (" + strerror(errno) + ")";
       return false;
     }
     std::ostringstream text;

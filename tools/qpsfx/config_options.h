@@ -24,6 +24,8 @@ struct ConfigOptions {
 };
 
 void AddConfigOptions(CLI::App* command, ConfigOptions& options);
+// Whether the command line gave any option of the configuration block.
+bool BlockOptionsGiven(const CLI::App* command);
 
 // The block's bytes, or an empty block with --no-block. The texts come as UTF-8
 // and are written in options.codePage. False, with error set, when the texts are
@@ -32,8 +34,8 @@ void AddConfigOptions(CLI::App* command, ConfigOptions& options);
 bool MakeConfigBlock(const ConfigOptions& options, std::string& block, std::string& error);
 
 // The block for the three texts, the flags and the record's switches, checked:
-// each text at most 255 bytes, no zero byte, and 7 + the three lengths at most
-// 256, or at most 248 when switches are given (the record takes the last 8).
+// no zero byte, and 7 + the three lengths at most 256, or at most 248 when
+// switches are given (the record takes the last 8).
 bool BuildBlockBytes(uint8_t flags, uint16_t recordSwitches, const std::string& intro,
                      const std::string& folder, const std::string& command, std::string& block,
                      std::string& error);

@@ -8,13 +8,13 @@
 #include <iostream>
 #include <string>
 
-#include "archive/cursor.h"
 #include "archive/walk.h"
 #include "platform/host_system.h"
 #include "platform/messages.h"
 #include "platform/password.h"
 #include "platform/posix/posix_host.h"
 #include "platform/system.h"
+#include "startup/startup.h"
 #include "tools/qpsfx/password_input.h"
 #include "tools/qpsfx/voice.h"
 
@@ -49,6 +49,7 @@ const double kMegabyte = 1024.0 * 1024.0;
 struct ProgressLine {
   bool active = false;
   bool shown = false;
+  bool drawnOnce = false;
   long long total = 0;
   int entries = 0;
   std::chrono::steady_clock::time_point start;
@@ -66,14 +67,26 @@ void ClearProgressLine() {
   progress.shown = false;
 }
 
+// Drawn with the position of the archive file: the bytes of compressed input
+// read so far, which move within an entry too.
 void DrawProgressLine() {
-  double done = archiveCursor.archivePos > 0 ? archiveCursor.archivePos : 0;
+  off_t position = lseek(static_cast<int>(program.archiveHandle), 0, SEEK_CUR);
+  double done = position > 0 ? static_cast<double>(position) : 0;
   double seconds = SecondsSince(progress.start);
   fprintf(stderr, "\r\033[K%d entries, %.1f of %.1f MB, %.1f MB/s", progress.entries,
           done / kMegabyte, progress.total / kMegabyte,
           seconds > 0 ? done / kMegabyte / seconds : 0.0);
   progress.shown = true;
+  progress.drawnOnce = true;
   progress.drawn = std::chrono::steady_clock::now();
+}
+
+// The line appears at the walk's first read and moves at most every
+// kRedrawSeconds after that, between entries and within them.
+void RedrawAfterArchiveRead(FileHandle file) {
+  if (file != program.archiveHandle) return;
+  if (progress.drawnOnce && SecondsSince(progress.drawn) < kRedrawSeconds) return;
+  DrawProgressLine();
 }
 
 const char* IconName(uint32_t icon) {
@@ -99,6 +112,12 @@ std::string ConsoleText(const char* text, uint32_t icon) {
   return printed;
 }
 
+// The texts an extract walk ends with.
+bool IsClosingSummary(const char* text) {
+  return strcmp(text, "All files have been extracted successful.") == 0 ||
+         strcmp(text, "Couldn't get extracted the selected files.") == 0;
+}
+
 void PrintShown(const std::string& text, uint32_t icon) {
   ClearProgressLine();
   if (icon == kIconError) {
@@ -119,14 +138,17 @@ void StartProgress(const std::string& file) {
                     stat(file.c_str(), &info) == 0 && info.st_size > kProgressFromBytes;
   progress.total = progress.active ? info.st_size : 0;
   progress.start = progress.drawn = std::chrono::steady_clock::now();
+  if (progress.active) posixAfterRead = RedrawAfterArchiveRead;
 }
 
 void EndProgress() {
+  posixAfterRead = nullptr;
   ClearProgressLine();
   progress.active = false;
 }
 
 void ShowMessage(const char* text, uint32_t icon) {
+  consoleUi.busySincePrompt = true;
   consoleUi.shown.push_back({text, icon});
   consoleUi.transcript.push_back(TranscriptLine(std::string("message ") + IconName(icon), text));
   std::string printed = ConsoleText(text, icon);
@@ -138,16 +160,24 @@ void ShowMessage(const char* text, uint32_t icon) {
     return;
   }
   if (consoleUi.muted) return;
+  if (consoleUi.holdSummary && IsClosingSummary(text)) {
+    consoleUi.heldSummary.push_back({printed, icon});
+    return;
+  }
   PrintShown(printed, icon);
 }
 
+void PrintHeldSummary() {
+  for (const ShownMessage& message : consoleUi.heldSummary) PrintShown(message.text, message.icon);
+  consoleUi.heldSummary.clear();
+}
+
 // The walk pumps once for every entry whose data it decodes: the progress
-// line's heartbeat.
+// line counts the entries by it.
 void PumpOneMessage() {
+  consoleUi.busySincePrompt = true;
   consoleUi.decodedItems.push_back(extraction.lastListIndex);
-  if (!progress.active) return;
-  ++progress.entries;
-  if (SecondsSince(progress.drawn) >= kRedrawSeconds) DrawProgressLine();
+  if (progress.active) ++progress.entries;
 }
 
 void PrintShownSince(size_t first) {
@@ -160,8 +190,21 @@ void PromptForPassword(char* password) {
   const std::vector<std::string>& preset = consoleUi.presetPasswords;
   size_t turn = static_cast<size_t>(consoleUi.passwordPrompts++);
   consoleUi.transcript.push_back("password");
-  std::string answer = preset.empty() ? ReadPasswordFromTerminal("Enter password: ")
-                                      : preset[turn < preset.size() ? turn : preset.size() - 1];
+  if (consoleUi.promptItem != extraction.lastListIndex) consoleUi.promptTry = 0;
+  consoleUi.promptItem = extraction.lastListIndex;
+  ++consoleUi.promptTry;
+  consoleUi.busySincePrompt = false;
+  std::string answer;
+  if (!preset.empty()) {
+    answer = preset[turn < preset.size() ? turn : preset.size() - 1];
+  } else if (!IsTerminal(stdin)) {
+    consoleUi.noTerminalForPassword = true;
+  } else {
+    std::string prompt = "Enter password (try " + std::to_string(consoleUi.promptTry) + " of " +
+                         std::to_string(kPasswordPrompts) + "): ";
+    ClearProgressLine();
+    answer = ReadPasswordFromTerminal(prompt.c_str());
+  }
   // The prompt's edit holds at most 79 characters.
   if (answer.size() > kPasswordSize - 1u) answer.resize(kPasswordSize - 1u);
   answer.copy(password, answer.size());

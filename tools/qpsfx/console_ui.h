@@ -24,6 +24,14 @@ struct ConsoleUi {
   bool verbose = false;
   std::vector<ShownMessage> shown;
   int passwordPrompts = 0;
+  // The list item of the entry prompted for last, its prompts so far, and
+  // whether the walk said or decoded anything since the last one: a walk that
+  // ends without a word right after the last prompt did not get that password.
+  int32_t promptItem = -1;
+  int promptTry = 0;
+  bool busySincePrompt = false;
+  // A prompt found no terminal to ask on (and no password was given).
+  bool noTerminalForPassword = false;
   // What a user of the stub would have seen, in order: "message ICON \"TEXT\"" and
   // "password" lines (see TranscriptLine).
   std::vector<std::string> transcript;
@@ -36,6 +44,10 @@ struct ConsoleUi {
   int warnings = 0;
   // The list index of every entry whose data the walk went on to decode.
   std::vector<int32_t> decodedItems;
+  // While set, the walk's closing summary is kept in heldSummary instead of
+  // being printed, so that a command prints it after its lines per entry.
+  bool holdSummary = false;
+  std::vector<ShownMessage> heldSummary;
 };
 extern ConsoleUi consoleUi;
 
@@ -45,6 +57,8 @@ std::string TranscriptLine(const std::string& words, const std::string& text);
 
 // Prints the messages recorded from shown[first] on, as ShowMessage prints them.
 void PrintShownSince(size_t first);
+// Prints the held summary, as ShowMessage would have printed it, and forgets it.
+void PrintHeldSummary();
 
 // A progress line on stderr while a walk extracts or tests the SFX file: entries
 // and bytes of the archive done, and the rate. Shown only on a terminal, for a

@@ -43,7 +43,7 @@ bool Compress(const std::string& data, const PackSettings& settings, std::string
   if (settings.level == 0 || data.size() < 2) return false;
   out.resize(data.size() - 1);
   libdeflate_compressor* compressor = libdeflate_alloc_compressor(settings.level);
-  if (compressor == nullptr) Refuse("out of memory", kExitFailed);
+  if (compressor == nullptr) Refuse("out of memory");
   size_t size =
       libdeflate_deflate_compress(compressor, data.data(), data.size(), &out[0], out.size());
   libdeflate_free_compressor(compressor);

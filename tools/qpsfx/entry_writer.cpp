@@ -75,7 +75,7 @@ class PackingQueue {
       EncryptionHeaderRandom headerRandom{};
       if (!settings_.password.empty() && !sources_[next_].isFolder &&
           !random_.Fill(headerRandom.data(), headerRandom.size())) {
-        Refuse("the system's random source failed", kExitFailed);
+        Refuse("the system's random source failed");
       }
       pending_.push_back(std::async(jobs_ > 1 ? std::launch::async : std::launch::deferred,
                                     PackSource, std::cref(sources_[next_]), std::cref(settings_),
@@ -99,7 +99,7 @@ void WriteEntry(const PackedEntry& packed, SfxWriter& writer) {
   std::string error;
   uint64_t offset = writer.Offset();
   if (!writer.Write(LocalHeaderBytes(packed.fields), error) || !writer.Write(packed.data, error)) {
-    Refuse(error, writer.LimitReached() ? kExitBadInput : kExitFailed);
+    Refuse(error);
   }
   writer.AddCentralRecord(CentralRecordBytes(packed.fields, static_cast<uint32_t>(offset)));
 }

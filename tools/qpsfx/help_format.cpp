@@ -33,6 +33,11 @@ std::string WrapText(const std::string& text, size_t width, size_t indent) {
       lines.emplace_back();
       continue;
     }
+    // A line that fits stands as written (a table's columns, say).
+    if (paragraph.size() <= width) {
+      lines.push_back(paragraph);
+      continue;
+    }
     // A paragraph's own indentation (an example's, say) is kept on each of its lines.
     std::string prefix(lead, ' ');
     std::string line = prefix;

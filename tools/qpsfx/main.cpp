@@ -1,8 +1,10 @@
 // qpsfx: makes, lists, tests and extracts Quillpack SFX files on Linux, reading
 // them with the very same core as the stub.
+#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <sstream>
 #include <string>
 
 #include "platform/host_system.h"
@@ -13,6 +15,14 @@
 namespace {
 
 const char kVersion[] = "qpsfx 2.0 (Quillpack SFX 2.0)";
+
+// The one table of exit codes, at the foot of every help page.
+const char kExitStatus[] =
+    "Exit status:\n"
+    "  0      success\n"
+    "  1      entries not extracted or not intact\n"
+    "  2      usage, input or output errors\n"
+    "  128+N  interrupted by signal N (SIGINT, SIGTERM, SIGHUP)";
 
 // The commands, in the order the help lists them.
 struct Command {
@@ -57,20 +67,43 @@ void AddHelp(CLI::App& app) {
   });
 }
 
+// What the parser did not expect: the first unknown option, which also left its
+// value without a place, else the first extra argument.
+std::string ExtraArgumentText(const std::string& extras) {
+  std::istringstream words(extras);
+  std::string word;
+  std::string first;
+  while (words >> word) {
+    if (word[0] == '-') return "unknown option '" + word + "'";
+    if (first.empty()) first = word;
+  }
+  return "unexpected argument '" + first + "'";
+}
+
+// An option before the command that the program does not know; the parser
+// would only say that a command is required.
+bool IsProgramOption(const std::string& word) {
+  for (const char* option : {"-h", "--help", "-V", "--version"}) {
+    if (word == option) return true;
+  }
+  return false;
+}
+
 // A parse error in qpsfx's voice, with the help page to turn to.
 int ReportParseError(const CLI::App& app, const CLI::ParseError& error) {
   std::string where = "qpsfx";
   for (const CLI::App* sub : app.get_subcommands()) where += " " + sub->get_name();
   std::string text = error.what();
-  // "The following argument(s) was/were not expected: --frob x"
+  // "The following argument(s) was/were not expected: x --frob"
   size_t extras = text.find("not expected: ");
   if (dynamic_cast<const CLI::ExtrasError*>(&error) && extras != std::string::npos) {
-    std::string first = text.substr(extras + strlen("not expected: "));
-    first = first.substr(0, first.find(' '));
-    text = (first[0] == '-' ? "unknown option '" : "unexpected argument '") + first + "'";
+    text = ExtraArgumentText(text.substr(extras + strlen("not expected: ")));
   }
   if (text == "A subcommand is required") text = "a command is required";
-  if (!text.empty()) text[0] = static_cast<char>(tolower(static_cast<unsigned char>(text[0])));
+  // "PATH is required" keeps its capitals; "The ..." starts small after the prefix.
+  if (text.size() > 1 && !isupper(static_cast<unsigned char>(text[1]))) {
+    text[0] = static_cast<char>(tolower(static_cast<unsigned char>(text[0])));
+  }
   PrintError(text + "; see '" + where + " --help'");
   return kExitBadInput;
 }
@@ -95,13 +128,23 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   // "/tmp/x" is a path on Windows as on Linux, not an option (CLI11's default there).
   app.allow_windows_style_options(false);
   app.set_version_flag("-V,--version", kVersion);
-  app.footer("Run 'qpsfx help COMMAND' or 'qpsfx COMMAND --help' for the options of a command.");
+  app.footer(
+      "Run 'qpsfx help COMMAND' or 'qpsfx COMMAND --help' for the options of a command.\n\n" +
+      std::string(kExitStatus));
   for (const Command& command : kCommands) command.add(app);
   AddHelp(app);
-  for (CLI::App* command : app.get_subcommands({})) command->group("Commands");
+  for (CLI::App* command : app.get_subcommands({})) {
+    command->group("Commands");
+    std::string footer = command->get_footer();
+    command->footer(footer.empty() ? kExitStatus : footer + "\n\n" + kExitStatus);
+  }
 
   if (arguments.size() > 1 && arguments[1][0] != '-' && !IsCommand(arguments[1])) {
     PrintError("unknown command '" + arguments[1] + "'; see 'qpsfx --help'");
+    return kExitBadInput;
+  }
+  if (arguments.size() > 1 && arguments[1][0] == '-' && !IsProgramOption(arguments[1])) {
+    PrintError("unknown option '" + arguments[1] + "'; see 'qpsfx --help'");
     return kExitBadInput;
   }
   try {

@@ -1,6 +1,8 @@
 #include "tools/qpsfx/password_input.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <fstream>
 #include <iostream>
@@ -9,9 +11,11 @@
 
 std::string ReadPasswordFromTerminal(const char* prompt) {
   if (!IsTerminal(stdin)) return std::string();
+  // Echo goes off, and what was typed before is dropped, before the prompt
+  // shows: what is typed after it is the answer, and is never shown.
+  bool restore = SetInputEcho(false);
   fputs(prompt, stderr);
   fflush(stderr);
-  bool restore = SetInputEcho(false);
   std::string line;
   std::getline(std::cin, line);
   if (restore) SetInputEcho(true);
@@ -22,7 +26,7 @@ std::string ReadPasswordFromTerminal(const char* prompt) {
 bool ReadPasswordFile(const std::string& path, std::string& password, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot read the password file " + path;
+    error = "cannot read the password file " + path + " (" + strerror(errno) + ")";
     return false;
   }
   std::getline(in, password);

@@ -15,6 +15,22 @@
 namespace {
 
 const uint32_t kMaxEntries = 0xFFFF;  // more needs Zip64, which the stub does not read
+const char kStandardOutput[] = "-";
+
+// What stands at path when it is not a regular file, which a rename would
+// replace (a FIFO, a device node): empty for a regular file or nothing at all.
+std::string NotARegularFile(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::string();
+  if (S_ISDIR(info.st_mode)) return "a folder";
+  if (S_ISFIFO(info.st_mode)) return "a FIFO";
+#ifdef S_ISSOCK  // Windows' runtime knows no sockets among files
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+#endif
+  if (S_ISCHR(info.st_mode)) return "a character device";
+  if (S_ISBLK(info.st_mode)) return "a block device";
+  return "not a regular file";
+}
 
 }  // namespace
 
@@ -34,6 +50,13 @@ bool SfxWriter::Open(const std::string& path, const std::string& block, std::str
   }
   path_ = path;
   shownPath_ = shownPath.empty() ? path : shownPath;
+  if (path == kStandardOutput) return OpenStandardOutput(stub, block, error);
+  std::string standing = NotARegularFile(path);
+  if (!standing.empty()) {
+    error = "cannot write " + shownPath_ + ": it is " + standing +
+            ", and only a regular file is replaced";
+    return false;
+  }
   tempPath_ = path + ".qpsfx-" + std::to_string(ProcessNumber()) + ".tmp";
   file_ = OpenOutputFile(tempPath_);
   if (file_ != nullptr) SetTemporaryFileInFlight(tempPath_.c_str());
@@ -48,6 +71,28 @@ bool SfxWriter::Open(const std::string& path, const std::string& block, std::str
     } else {
       error = "cannot write " + shownPath_ + " (" + strerror(reason) + ")";
     }
+    return false;
+  }
+  setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+  offset_ = 0;
+  return Write(stub, error) && Write(block, error);
+}
+
+// The SFX file goes to what standard output was; everything the command prints
+// there goes to standard error instead, so that it never mixes with the file.
+bool SfxWriter::OpenStandardOutput(const std::string& stub, const std::string& block,
+                                   std::string& error) {
+  toStandardOutput_ = true;
+  shownPath_ = "standard output";
+  if (IsTerminal(stdout)) {
+    error = "-o - writes the SFX file to standard output, which is a terminal; redirect it";
+    return false;
+  }
+  fflush(stdout);
+  int fd = dup(STDOUT_FILENO);
+  if (fd < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0 || (file_ = fdopen(fd, "wb")) == nullptr) {
+    error = std::string("cannot write to standard output (") + strerror(errno) + ")";
+    if (fd >= 0) close(fd);
     return false;
   }
   setvbuf(file_, nullptr, _IOFBF, 1 << 20);
@@ -86,6 +131,11 @@ bool SfxWriter::Finish(const std::string& comment, std::string& error) {
   if (!Write(end, error)) return false;
   FILE* file = file_;
   file_ = nullptr;
+  if (toStandardOutput_) {
+    if (fclose(file) == 0) return true;
+    error = std::string("cannot write to standard output (") + strerror(errno) + ")";
+    return false;
+  }
   if (!FlushToDisk(file)) {
     error = "cannot write " + shownPath_ + " (" + strerror(errno) + ")";
     fclose(file);
@@ -108,6 +158,7 @@ void SfxWriter::Abort() {
   if (file_ == nullptr) return;
   fclose(file_);
   file_ = nullptr;
+  if (toStandardOutput_) return;
   unlink(tempPath_.c_str());
   SetTemporaryFileInFlight(nullptr);
 }

@@ -16,6 +16,8 @@ class SfxWriter {
   SfxWriter(const SfxWriter&) = delete;
   SfxWriter& operator=(const SfxWriter&) = delete;
 
+  // path "-" is standard output (refused when it is a terminal); any other path
+  // that exists must be a regular file.
   // With requireAdministrator the stub's manifest asks for administrator rights.
   // Messages name shownPath when given (the path as the user wrote it), else path.
   bool Open(const std::string& path, const std::string& block, std::string& error,
@@ -38,7 +40,10 @@ class SfxWriter {
   bool LimitReached() const { return limitReached_; }
 
  private:
+  bool OpenStandardOutput(const std::string& stub, const std::string& block, std::string& error);
+
   FILE* file_ = nullptr;
+  bool toStandardOutput_ = false;
   std::string path_;
   std::string shownPath_;
   std::string tempPath_;

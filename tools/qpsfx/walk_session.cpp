@@ -45,6 +45,8 @@ std::vector<HeaderRecord> ReadHeaderRecords() {
     record.compressedSize = archiveCursor.localHeader.compressedSize;
     record.size = archiveCursor.localHeader.uncompressedSize;
     record.crc32 = archiveCursor.localHeader.crc32;
+    record.modTime = archiveCursor.localHeader.modTime;
+    record.modDate = archiveCursor.localHeader.modDate;
     std::vector<char> name(archiveCursor.localHeader.nameLength);
     int32_t got =
         ReadFromFile(program.archiveHandle, name.data(), archiveCursor.localHeader.nameLength);
@@ -166,7 +168,17 @@ bool WalkSession::Walk(const std::string& folder, uint8_t skip, bool testOnly) {
   posixOutputMode.discard = testOnly;
   // Links that already stand below the folder are never followed.
   if (!testOnly) posixOutputMode.confinedTo = folder;
+  consoleUi.decodedItems.clear();
+  consoleUi.promptItem = -1;
+  consoleUi.promptTry = 0;
+  consoleUi.noTerminalForPassword = false;
   WalkArchive(&dialog_, IDC_ENTRIES, false);
+  // The walk ends without a word when the last prompt of an entry fails.
+  int32_t item = consoleUi.promptItem;
+  bool gaveUp = consoleUi.promptTry == kPasswordPrompts && !consoleUi.busySincePrompt &&
+                item >= 0 && static_cast<size_t>(item) < dialog_.entries.selected.size() &&
+                dialog_.entries.selected[item];
+  passwordStop_ = gaveUp ? item : -1;
   posixOutputMode.confinedTo.clear();
   posixOutputMode.discard = false;
   consoleUi.muted = false;
@@ -178,6 +190,49 @@ void WalkSession::Close() {
   if (open_) CloseSfxFile();
   open_ = false;
   EndExtraction();
+}
+
+bool WalkSession::StoppedByPassword(size_t i) const {
+  const EntryListModel& entries = dialog_.entries;
+  // Item data is the position of the entry's local header, plus one.
+  return passwordStop_ >= 0 && entries.selected[i] &&
+         entries.itemData[i] >= entries.itemData[passwordStop_];
+}
+
+std::string WalkSession::PasswordStopMessage() const {
+  if (passwordStop_ < 0) return std::string();
+  size_t left = 0;
+  for (size_t i = 0; i < dialog_.entries.names.size(); ++i) left += StoppedByPassword(i) ? 1 : 0;
+  std::string name = FromCodePage(dialog_.entries.names[passwordStop_], kDefaultCodePage);
+  std::string message =
+      consoleUi.noTerminalForPassword
+          ? name +
+                " is encrypted, and there is no terminal to ask for its password: give it "
+                "with --password-file FILE"
+          : "wrong password for " + name + " (" + std::to_string(kPasswordPrompts) + " tries)";
+  if (left > 1) {
+    message +=
+        "; the walk stops there, as the stub's does: " + std::to_string(left) + " entries left out";
+  }
+  return message;
+}
+
+// A file entry done without its data decoded was skipped; a folder entry is
+// done without data.
+std::vector<std::string> WalkSession::SkippedNames() const {
+  std::vector<bool> decoded(selectedBefore_.size());
+  for (int32_t item : consoleUi.decodedItems) {
+    if (item >= 0 && static_cast<size_t>(item) < decoded.size()) decoded[item] = true;
+  }
+  std::vector<std::string> names;
+  for (size_t i = 0; i < selectedBefore_.size(); ++i) {
+    const std::string& name = dialog_.entries.names[i];
+    bool folder = !name.empty() && (name.back() == '/' || name.back() == '\\');
+    if (selectedBefore_[i] && !dialog_.entries.selected[i] && !folder && !decoded[i]) {
+      names.push_back(name);
+    }
+  }
+  return names;
 }
 
 std::vector<std::string> WalkSession::ExtractedNames() const {

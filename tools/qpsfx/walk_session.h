@@ -41,6 +41,8 @@ struct HeaderRecord {
   uint32_t compressedSize;
   uint32_t size;
   uint32_t crc32;
+  uint16_t modTime;  // MS-DOS time and date
+  uint16_t modDate;
   std::string name;   // as stored
   std::string extra;  // the extra field
 };
@@ -83,10 +85,17 @@ class WalkSession {
   bool WasSelected(size_t i) const { return selectedBefore_[i]; }
   // Names of the items the walk extracted: selected before it, no longer after.
   std::vector<std::string> ExtractedNames() const;
+  // Names of the items the walk skipped because their file exists.
+  std::vector<std::string> SkippedNames() const;
   // Names of the items still selected after the walk.
   std::vector<std::string> LeftSelected() const { return SelectedNames(dialog_); }
   // The first message the list walk recorded in consoleUi.shown.
   size_t firstListMessage() const { return firstListMessage_; }
+  // True when item i is one the walk left because it stopped at an entry whose
+  // password it did not get: that entry and those behind it in the archive.
+  bool StoppedByPassword(size_t i) const;
+  // The one message for those items; empty when the walk did not stop so.
+  std::string PasswordStopMessage() const;
 
  private:
   std::string file_;
@@ -94,4 +103,5 @@ class WalkSession {
   DialogLists dialog_;
   std::vector<bool> selectedBefore_;
   size_t firstListMessage_ = 0;
+  int32_t passwordStop_ = -1;  // the item whose password the walk did not get
 };

@@ -387,7 +387,10 @@ class Driver {
     for (DialogKind kind : {DialogKind::kMain, DialogKind::kPassword}) {
       auto it = current_.find(kind);
       if (it != current_.end() && IsWindow(it->second)) {
-        probe = GetDlgItem(it->second, kind == DialogKind::kMain ? IDC_FOLDER : IDC_PASSWORD);
+        // The two edits share one identifier; each is named for the reader.
+        probe = GetDlgItem(it->second,
+                           kind == DialogKind::kMain ? IDC_FOLDER  // NOLINT(bugprone-branch-clone)
+                                                     : IDC_PASSWORD);
       }
       if (probe) break;
     }
