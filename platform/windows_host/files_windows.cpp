@@ -153,12 +153,22 @@ bool DeleteOneFile(const char* path) {
   return DeleteFileW(WideFromUtf8(path).c_str()) != 0;
 }
 
+void (*posixAfterRead)(FileHandle file) = nullptr;
+
 int32_t SystemRead(FileHandle file, void* buffer, int32_t count) {
   DWORD got = 0;
-  if (count <= 0 || !ReadFile(ToHandle(file), buffer, static_cast<DWORD>(count), &got, nullptr)) {
-    return 0;
+  if (count > 0 && !ReadFile(ToHandle(file), buffer, static_cast<DWORD>(count), &got, nullptr)) {
+    got = 0;
   }
+  if (posixAfterRead) posixAfterRead(file);
   return static_cast<int32_t>(got);
+}
+
+int64_t CurrentFilePosition(FileHandle file) {
+  LARGE_INTEGER position;
+  LARGE_INTEGER none = {};
+  if (!SetFilePointerEx(ToHandle(file), none, &position, FILE_CURRENT)) return -1;
+  return position.QuadPart;
 }
 
 int32_t WriteToFile(FileHandle file, const void* buffer, int32_t count) {

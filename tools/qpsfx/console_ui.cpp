@@ -70,7 +70,7 @@ void ClearProgressLine() {
 // Drawn with the position of the archive file: the bytes of compressed input
 // read so far, which move within an entry too.
 void DrawProgressLine() {
-  off_t position = lseek(static_cast<int>(program.archiveHandle), 0, SEEK_CUR);
+  int64_t position = CurrentFilePosition(program.archiveHandle);
   double done = position > 0 ? static_cast<double>(position) : 0;
   double seconds = SecondsSince(progress.start);
   fprintf(stderr, "\r\033[K%d entries, %.1f of %.1f MB, %.1f MB/s", progress.entries,
