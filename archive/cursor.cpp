@@ -75,3 +75,21 @@ int32_t NextHeaderPosition(int32_t entryPos) {
   int32_t dataPos = EntryDataPosition(entryPos);
   return dataPos < 0 ? -1 : PositionAfter(dataPos, archiveCursor.localHeader.compressedSize);
 }
+
+int32_t DataDescriptorLength(int32_t position) {
+  uint32_t words[kDataDescriptorSize / 4];
+  words[0] = 0;  // a read that delivers nothing leaves no signature
+  SeekArchive(position, 0);
+  int32_t delivered = ReadFromFile(program.archiveHandle, words, kDataDescriptorSize);
+  // CRC-32, compressed and uncompressed size, in the local header's order. (A
+  // descriptor without signature whose CRC-32 equals the signature is taken to
+  // have one, and fails: one archive in four billion of that kind.)
+  const uint8_t* expected = reinterpret_cast<const uint8_t*>(&archiveCursor.localHeader) +
+                            offsetof(LocalFileHeader, crc32);
+  int32_t length =
+      words[0] == kDataDescriptorSignature ? kDataDescriptorSize : kDataDescriptorSize - 4;
+  return delivered >= length && memcmp(words + (length - (kDataDescriptorSize - 4)) / 4, expected,
+                                       kDataDescriptorSize - 4) == 0
+             ? length
+             : -1;
+}

@@ -24,6 +24,12 @@ static_assert(sizeof(LocalFileHeader) == 30, "a local header is 30 bytes");
 const int32_t kLocalHeaderSize = 30;
 const uint32_t kDataDescriptorSignature = 0x08074B50u;
 const int32_t kDataDescriptorSize = 16;
+// Records that follow the local headers: the central directory and its end record.
+const uint32_t kCentralHeaderSignature = 0x02014B50u;
+const uint32_t kEndRecordSignature = 0x06054B50u;
+// Bit 3 of flags: CRC-32 and sizes follow the data in a data descriptor; the
+// local header may leave them zero.
+const uint16_t kDeferredSizesFlag = 0x0008;
 
 // Where a walk stands in the archive: the header read last, its position, and
 // what is left of the current entry's data. One walk at a time owns it.
@@ -54,6 +60,11 @@ bool ReadLocalHeader();
 // behind its name and extra field; -1 when that lies beyond the 2 GiB that
 // positions reach.
 int32_t EntryDataPosition(int32_t entryPos);
+
+// The length of the data descriptor at position, 16 with its signature or 12
+// without, when it gives the CRC-32 and both sizes that localHeader holds; -1
+// when it gives other values (or none).
+int32_t DataDescriptorLength(int32_t position);
 
 // Where the walk seeks the header that follows the current one, whose header
 // starts at entryPos; -1 when that lies beyond the 2 GiB that positions reach.

@@ -2,82 +2,99 @@
 
 #include <string.h>
 
-#include "platform/types.h"
+#include "archive/code_pages.h"
+#include "archive/paths.h"
 
 namespace {
 
-// Code page 1252's superscript one, two and three: Windows reads COM¹ as COM1.
-const uint8_t kSuperscriptOne = 0xB9;
-const uint8_t kSuperscriptTwo = 0xB2;
-const uint8_t kSuperscriptThree = 0xB3;
-const uint8_t kLastControlCharacter = 0x1F;
+// The superscript one, two and three: Windows reads COM¹ as COM1.
+const uint16_t kSuperscriptOne = 0x00B9;
+const uint16_t kSuperscriptTwo = 0x00B2;
+const uint16_t kSuperscriptThree = 0x00B3;
+const uint16_t kLastControlCharacter = 0x1F;
+const uint16_t kFirstNonAscii = 0x80;
+// The longest name the walk reads, in UTF-16 units, with room to spare.
+const int32_t kMaxNameUnits = 260;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(uint16_t c) { return c == '/' || c == '\\'; }
 
-char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool IsPortDigit(char c) {
-  uint8_t byte = static_cast<uint8_t>(c);
-  return (c >= '1' && c <= '9') || byte == kSuperscriptOne || byte == kSuperscriptTwo ||
-         byte == kSuperscriptThree;
+// The character as the device names' letters and digits go: ASCII letters in
+// upper case, the superscript digits as digits, any other character outside
+// ASCII as 0 (no device name holds one).
+char DeviceNameCharacter(uint16_t c) {
+  if (c == kSuperscriptOne) return '1';
+  if (c == kSuperscriptTwo) return '2';
+  if (c == kSuperscriptThree) return '3';
+  if (c >= kFirstNonAscii) return 0;
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
 }
 
 // CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1..9 and LPT1..9 (with the superscript
 // digits too), with any extension and trailing blanks, name devices in every
 // folder: a file of that name would be written into the device and still pass
-// its CRC check.
-bool IsDeviceName(const char* component, const char* end) {
-  const char* stem = component;
+// its CRC check. A port's digit is compared as '#'.
+const int32_t kLongestDevice = 7;
+const char kDeviceNames[][kLongestDevice + 1] = {"CON",  "PRN",  "AUX",    "NUL",
+                                                 "COM#", "LPT#", "CONIN$", "CONOUT$"};
+const int32_t kPortNameLength = 4;
+
+bool IsDeviceName(const uint16_t* component, const uint16_t* end) {
+  const uint16_t* stem = component;
   while (stem < end && *stem != '.') ++stem;
   while (stem > component && stem[-1] == ' ') --stem;
   int32_t length = static_cast<int32_t>(stem - component);
-  const int32_t kLongestDevice = 7;
-  if (length < 3 || length > kLongestDevice) return false;
-  char upper[kLongestDevice];
-  for (int32_t i = 0; i < length; ++i) upper[i] = UpperCase(component[i]);
-  if (length == 6) return memcmp(upper, "CONIN$", 6) == 0;
-  if (length == 7) return memcmp(upper, "CONOUT$", 7) == 0;
-  if (length == 5) return false;
-  if (length == 4) {
-    return IsPortDigit(upper[3]) && (memcmp(upper, "COM", 3) == 0 || memcmp(upper, "LPT", 3) == 0);
+  if (length > kLongestDevice) return false;
+  char upper[kLongestDevice + 1] = {0};
+  for (int32_t i = 0; i < length; ++i) upper[i] = DeviceNameCharacter(component[i]);
+  char& portDigit = upper[kPortNameLength - 1];
+  if (length == kPortNameLength && portDigit >= '1' && portDigit <= '9') portDigit = '#';
+  for (const char* device : kDeviceNames) {
+    if (memcmp(upper, device, sizeof upper) == 0) return true;
   }
-  return memcmp(upper, "CON", 3) == 0 || memcmp(upper, "PRN", 3) == 0 ||
-         memcmp(upper, "AUX", 3) == 0 || memcmp(upper, "NUL", 3) == 0;
+  return false;
 }
 
 // Characters no Windows file name can hold: ':' (drive-relative paths and
 // alternate data streams), the wildcards of a directory search ('<', '>' and
 // '"' are wildcards to FindFirstFileA too, so the existence test would match
 // other files), '|' and the control characters.
-bool IsForbiddenCharacter(char c) {
-  return static_cast<uint8_t>(c) <= kLastControlCharacter || c == ':' || c == '*' || c == '?' ||
-         c == '<' || c == '>' || c == '"' || c == '|';
+bool IsForbiddenCharacter(uint16_t c) {
+  return c <= kLastControlCharacter || c == ':' || c == '*' || c == '?' || c == '<' || c == '>' ||
+         c == '"' || c == '|';
+}
+
+// Windows drops trailing dots and blanks from a component, so ". ." or "..."
+// forms climb as ".." does.
+bool IsClimbing(const uint16_t* component, const uint16_t* end) {
+  int32_t dots = 0;
+  for (const uint16_t* p = component; p < end; ++p) {
+    if (*p == '.') {
+      ++dots;
+    } else if (*p != ' ') {
+      return false;
+    }
+  }
+  return dots >= 2;
 }
 
 }  // namespace
 
 // A name written below targetFolder must stay below it: no root, no drive, no
-// component that climbs. Windows drops trailing dots and blanks from a
-// component, so ". ." or "..." forms count as climbing too.
+// component that climbs.
 bool IsSafeEntryName(const char* name) {
-  if (IsSeparator(name[0])) return false;
-  for (const char* p = name; *p; ++p) {
-    if (IsForbiddenCharacter(*p)) return false;
-  }
-  const char* component = name;
-  for (;;) {
-    int32_t dots = 0;
-    bool onlyDotsAndBlanks = true;
-    const char* p = component;
-    for (; *p && !IsSeparator(*p); ++p) {
-      if (*p == '.') {
-        ++dots;
-      } else if (*p != ' ') {
-        onlyDotsAndBlanks = false;
-      }
+  uint16_t wide[kMaxNameUnits + 1];
+  int32_t units = Utf16FromText(textCodePages.process, name, TextLength(name), wide, kMaxNameUnits);
+  if (units <= 0 || IsSeparator(wide[0])) return false;
+  // A separator behind the last character ends the last component as the others end.
+  wide[units] = '/';
+  const uint16_t* component = wide;
+  for (const uint16_t* p = wide; p <= wide + units; ++p) {
+    if (!IsSeparator(*p)) {
+      if (IsForbiddenCharacter(*p)) return false;
+      continue;
     }
-    if ((onlyDotsAndBlanks && dots >= 2) || IsDeviceName(component, p)) return false;
-    if (!*p) return true;
+    if (IsClimbing(component, p) || IsDeviceName(component, p)) return false;
     component = p + 1;
   }
+  return true;
 }

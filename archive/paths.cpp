@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "archive/code_pages.h"
 #include "platform/files.h"
 
 uint16_t TextLength(const char* text) {
@@ -17,9 +18,15 @@ void TextFromBuffer(char* out, const void* buffer, uint16_t n) {
   out[i] = 0;
 }
 
+char LastSingleByteCharacter(const char* text, uint16_t length) {
+  int32_t last = LastCharacterAt(text, length);
+  // A lead byte cut off from its second byte is no separator either.
+  return last >= 0 && last == length - 1 ? text[last] : 0;
+}
+
 char* AppendBackslash(char* text) {
   uint16_t length = TextLength(text);
-  if (length == 0 || text[length - 1] != '\\') {
+  if (LastSingleByteCharacter(text, length) != '\\') {
     text[length] = '\\';
     text[length + 1] = 0;
   }
@@ -28,13 +35,13 @@ char* AppendBackslash(char* text) {
 
 char* StripBackslash(char* text) {
   uint16_t length = TextLength(text);
-  if (length > 0 && text[length - 1] == '\\') text[length - 1] = 0;
+  if (LastSingleByteCharacter(text, length) == '\\') text[length - 1] = 0;
   return text;
 }
 
 char* SlashesToBackslashes(char* text) {
-  for (char* p = text; *p; ++p) {
-    if (*p == '/') *p = '\\';
+  for (int32_t at = 0; text[at]; at = NextCharacterAt(text, at)) {
+    if (text[at] == '/') text[at] = '\\';
   }
   return text;
 }
@@ -53,21 +60,24 @@ static char* TrimComponent(char* start, char* end) {
 char* DropTrailingDotsAndBlanks(char* path) {
   char* out = path;
   char* component = path;
-  for (const char* p = path;; ++p) {
-    if (*p != '\\' && *p != 0) {
-      *out++ = *p;
+  for (int32_t at = 0;;) {
+    char c = path[at];
+    if (c != '\\' && c != 0) {
+      // The bytes of one character move together: a second byte is never a separator.
+      for (int32_t next = NextCharacterAt(path, at); at < next; ++at) *out++ = path[at];
       continue;
     }
     out = TrimComponent(component, out);
-    *out++ = *p;
-    if (!*p) return path;
+    *out++ = c;
+    if (!c) return path;
+    ++at;
     component = out;
   }
 }
 
 bool PathExists(char* text) {
   uint16_t length = TextLength(text);
-  if (length > 0 && text[length - 1] == '\\') {
+  if (LastSingleByteCharacter(text, length) == '\\') {
     // A folder: list it, on a separate text, so the caller's text stays as it is.
     char pattern[kPathCapacity + 4];
     if (length > kPathCapacity - 1) return false;
@@ -86,7 +96,7 @@ void FolderOfPath(char* out, const char* path) {
     keep = 3;  // C:\ is its own folder
   } else {
     int32_t last = -1;
-    for (int32_t i = 0; i < length; ++i) {
+    for (int32_t i = 0; i < length; i = NextCharacterAt(path, i)) {
       if (path[i] == '/' || path[i] == ':' || path[i] == '\\') last = i;
     }
     if (last < 0) {
@@ -109,7 +119,7 @@ bool CreateFolderChain(const char* path) {
   if (givenLength >= kPathCapacity) return false;
   memcpy(folder, path, givenLength + 1u);
   uint16_t length = givenLength;
-  if (length > 0 && folder[length - 1] == '\\') folder[--length] = 0;
+  if (LastSingleByteCharacter(folder, length) == '\\') folder[--length] = 0;
   if (length < 3) {
     // Never made here; whether it exists is for the search to say.
     memcpy(folder, path, givenLength + 1u);

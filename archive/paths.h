@@ -8,6 +8,10 @@
 const int32_t kPathCapacity = 528;
 
 uint16_t TextLength(const char* text);
+// The last character of text's first length bytes when it is a single byte, else
+// 0: in a double-byte code page the second byte of a character may be 0x5C and
+// is no backslash. Every routine here steps over characters, not bytes.
+char LastSingleByteCharacter(const char* text, uint16_t length);
 // Copies the first n bytes of buffer into out, cut before the first zero byte,
 // and terminates it; out must hold n + 1 bytes.
 void TextFromBuffer(char* out, const void* buffer, uint16_t n);

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "archive/central_directory.h"
 #include "archive/cursor.h"
 #include "archive/entry_name_check.h"
 #include "archive/entry_name_encoding.h"
@@ -32,8 +33,6 @@ const int32_t kMaxExtraLength = 0xFFFF;
 
 // Records that may follow the last local header of a sound archive: the central
 // directory, the end record and the two Zip64 end records.
-const uint32_t kCentralHeaderSignature = 0x02014B50u;
-const uint32_t kEndRecordSignature = 0x06054B50u;
 const uint32_t kZip64EndRecordSignature = 0x06064B50u;
 const uint32_t kZip64LocatorSignature = 0x07064B50u;
 
@@ -92,13 +91,16 @@ struct Walk {
   // Extract mode: the list items by the position of their entry's header.
   ItemSlot* itemIndex;
   uint32_t itemIndexMask;
+  // For entries that defer their sizes to a data descriptor.
+  CentralDirectory centralDirectory;
+  // The length of the current entry's data descriptor, when the walk must step
+  // over it itself; 0 otherwise.
+  int32_t descriptorLength;
 };
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
 bool IsFolderEntry(const char* name) {
-  uint16_t length = TextLength(name);
-  return length > 0 && IsSeparator(name[length - 1]);
+  char last = LastSingleByteCharacter(name, TextLength(name));
+  return last == '/' || last == '\\';
 }
 
 void Deselect(Walk& walk) { ListSetSel(walk.list, false, extraction.lastListIndex); }
@@ -127,7 +129,7 @@ bool UnlockEntry() {
                                    modTimeAndDate, password)) {
     return true;
   }
-  for (int32_t prompt = 0; prompt < kPasswordPrompts; ++prompt) {
+  for (int32_t prompt = 0; prompt < kPasswordPrompts && !extraction.unattended; ++prompt) {
     PromptForPassword(password);
     if (CheckPassword(headerBuffer, kEncryptionHeaderSize, header.flags, header.crc32,
                       modTimeAndDate, password)) {
@@ -151,11 +153,38 @@ void BuildFullPath(Walk& walk) {
   DropTrailingDotsAndBlanks(t.fullPath + folderLength + 1);
 }
 
+// True when a folder between targetFolder and folderPath (both excluded: the
+// target may be a link the user chose) is a link or junction. Written through,
+// it would put the entry outside the target folder, wherever it points.
+bool PassesLinkBelowTarget(Walk& walk) {
+  char* folder = walk.texts->folderPath;
+  uint16_t rootLength = TextLength(extraction.targetFolder);
+  uint16_t length = TextLength(folder);
+  for (uint16_t end = rootLength + 1; end <= length; ++end) {
+    char c = folder[end];
+    if (c != '\\' && c != 0) continue;
+    folder[end] = 0;
+    bool link = IsLinkOrJunction(folder);
+    folder[end] = c;
+    if (link) return true;
+  }
+  return false;
+}
+
+// Makes the entry's folder, as far as it is missing; false, after saying so,
+// when it cannot be made or a link stands on the way to it.
+bool MakeEntryFolder(Walk& walk) {
+  WalkTexts& t = *walk.texts;
+  if (!PassesLinkBelowTarget(walk) && CreateFolderChain(t.folderPath)) return true;
+  ShowPathMessage("Error in directory ", t.folderPath, kIconWarning);
+  return false;
+}
+
 // A folder entry writes no file: its folder chain is made, and it is done.
 EntryOutcome ExtractFolderEntry(Walk& walk) {
   WalkTexts& t = *walk.texts;
   FolderOfPath(t.folderPath, t.fullPath);
-  CreateFolderChain(t.folderPath);
+  if (!MakeEntryFolder(walk)) return kEntryStop;
   // Listed with its trailing '\', so that only a folder, not a file of that
   // name, counts as present.
   if (!PathExists(t.fullPath)) {
@@ -187,27 +216,24 @@ bool DecodeEntryData(int32_t dataSize) {
   return true;
 }
 
-// The entry's data goes to a temporary file beside its target, which takes the
+// The entry's data goes to a temporary file on its target's volume, which takes the
 // entry's name only when every byte was written, the CRC-32 matched and the file
 // was closed; otherwise it is removed and a file of that name stays as it was.
 EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
   WalkTexts& t = *walk.texts;
-  FileHandle file = CreateTemporaryFile(t.folderPath, t.temporaryPath);
+  FileHandle file = CreateTemporaryFile(extraction.targetFolder, t.folderPath, t.temporaryPath);
   if (file == kInvalidFile) {
     ShowPathMessage("Cannot open file ", t.fullPath, kIconWarning);
     return kEntryNext;
   }
-  StartEntryOutput(file);
-  // Keeps the calling dialog responsive: one waiting message per entry.
-  PumpOneMessage();
+  StartEntryOutput(file, archiveCursor.localHeader.uncompressedSize);
   if (!DecodeEntryData(dataSize)) {
     ShowMessage("Unknown compression type", kIconError);
     CloseOutputFile(walk);
     DeleteOneFile(t.temporaryPath);
     return kEntryAbandon;
   }
-  bool good = entryOutput.outputComplete &&
-              (entryOutput.runningCrc ^ 0xFFFFFFFFu) == archiveCursor.localHeader.crc32;
+  bool good = EntryOutputMatches(archiveCursor.localHeader.crc32);
   if (!CloseOutputFile(walk)) good = false;
   if (!good) {
     DeleteOneFile(t.temporaryPath);
@@ -239,10 +265,9 @@ EntryOutcome ExtractEntry(Walk& walk) {
   }
 
   // Sizes are held in signed 32-bit variables: an entry of 2 GiB or more cannot
-  // be extracted. Without its encryption header, or a deflated entry whose sizes
-  // are only in a data descriptor behind its data, there is nothing the walk can
-  // decode, and writing an empty file would pass for success when the header's
-  // CRC is 0.
+  // be extracted. Without its encryption header, or a deflated entry without
+  // data, there is nothing the walk can decode, and writing an empty file would
+  // pass for success when the header's CRC is 0.
   uint32_t compressedSize = archiveCursor.localHeader.compressedSize;
   uint32_t headerBytes = encrypted ? kEncryptionHeaderSize : 0;
   if (compressedSize > 0x7FFFFFFFu || compressedSize < headerBytes ||
@@ -266,10 +291,10 @@ EntryOutcome ExtractEntry(Walk& walk) {
     Deselect(walk);
     return kEntryNext;
   }
-  if (!CreateFolderChain(t.folderPath)) {
-    ShowPathMessage("Error in directory ", t.folderPath, kIconWarning);
-    return kEntryStop;
-  }
+  // Between entries the dialog is kept answering; the pump itself reads the
+  // queue only when it is due.
+  PumpWaitingMessages();
+  if (!MakeEntryFolder(walk)) return kEntryStop;
   return WriteEntryFile(walk, dataSize);
 }
 
@@ -306,9 +331,11 @@ EntryOutcome WalkEntries(Walk& walk) {
       ShowMessage("Invalid filename ", kIconError);
       return kEntryAbandon;
     }
-    // An entry whose data no position reaches cannot be read, nor anything behind it.
+    // An entry whose data no position reaches, or whose sizes are nowhere to be
+    // found, cannot be read, nor anything behind it.
     int32_t dataPos = EntryDataPosition(walk.entryPos);
-    if (dataPos < 0) {
+    walk.descriptorLength = StepOverDeferredSizes(walk.centralDirectory, walk.entryPos);
+    if (dataPos < 0 || walk.descriptorLength < 0) {
       walk.damaged = true;
       return kEntryStop;
     }
@@ -324,7 +351,8 @@ EntryOutcome WalkEntries(Walk& walk) {
       walk.damaged = true;
       return kEntryStop;
     }
-    SeekArchive(next, 0);
+    // The descriptor was read where it stands: the sum is a position in the file.
+    SeekArchive(next + walk.descriptorLength, 0);
   }
   walk.damaged = !EndedQuietly();
   return kEntryStop;
@@ -334,6 +362,7 @@ void ShowSummary(Walk& walk) {
   if (walk.listOnly) {
     if (walk.damaged || ListCount(walk.list) == 0) {
       ShowMessage("Cannot read archive header", kIconWarning);
+      extraction.archiveUnreadable = true;
     }
     return;
   }
@@ -387,29 +416,36 @@ int32_t ItemOfEntry(const Walk& walk) {
 
 void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   extraction.allExtracted = false;
+  // Every flag false, every count and position 0, nothing looked up.
   Walk walk;
+  memset(&walk, 0, sizeof walk);
   walk.listOnly = listOnly;
-  walk.summaryDue = false;
-  walk.damaged = false;
-  walk.nameCut = false;
-  walk.nameUnconvertible = false;
-  walk.entryPos = 0;
   StartArchiveCursor(sfxConfig.archiveBase);
   if (archiveCursor.archivePos < 0) {
     ShowMessage("Error reading archive.", kIconError);
+    extraction.archiveUnreadable = true;
     EndArchiveCursor();
     return;
   }
   walk.list = GetEntryList(dialog, listId);
   walk.texts = static_cast<WalkTexts*>(AllocateMemory(sizeof(WalkTexts)));
   extraction.lastListIndex = -1;
-  if (listOnly) ListReset(walk.list);
+  // The list is drawn once, when the walk is over: not for every item a list
+  // walk adds, nor for every item an extract walk deselects.
+  if (listOnly) {
+    ListReset(walk.list);
+  } else {
+    ListHoldRedraw(walk.list);
+  }
   BuildItemIndex(walk);
   runningWalk = &walk;
   EntryOutcome outcome = WalkEntries(walk);
   runningWalk = nullptr;
-  if (listOnly) ListAddDone(walk.list);
+  ListAddDone(walk.list);
   if (outcome == kEntryStop) ShowSummary(walk);
+  if (outcome == kEntryAbandon) extraction.archiveUnreadable = true;
+  // What stays selected has failed, or was not reached.
+  if (!listOnly) extraction.entriesLeft = walk.damaged || ListSelCount(walk.list) > 0;
   if (walk.itemIndex) ReleaseMemory(walk.itemIndex);
   ReleaseMemory(walk.texts);
   EndArchiveCursor();

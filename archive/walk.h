@@ -29,6 +29,13 @@ struct Extraction {
   // True while a walk runs; a walk never starts inside another, and the dialogs
   // refuse their commands meanwhile.
   bool walkInProgress;
+  // What the walks found, for the process's exit code: a walk could not read the
+  // archive (or found it damaged or empty), and the last extract walk left
+  // entries unextracted.
+  bool archiveUnreadable;
+  bool entriesLeft;
+  // An unattended run: an entry that needs a password fails without a prompt.
+  bool unattended;
 };
 extern Extraction extraction;
 

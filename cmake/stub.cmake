@@ -67,12 +67,20 @@ target_link_options(quillpack-sfx-image PRIVATE
   -Wl,-T,${QP_STUB_LINKER_SCRIPT} -Wl,--orphan-handling=error)
 set_property(TARGET quillpack-sfx-image APPEND PROPERTY LINK_DEPENDS ${QP_STUB_LINKER_SCRIPT})
 target_link_libraries(quillpack-sfx-image PRIVATE kernel32 user32 shell32 gcc)
+# The headers without the linker's DOS program fit in the first 512 bytes of the
+# file instead of 1024: every section's data moves up by 512 bytes.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(TARGET quillpack-sfx-image POST_BUILD
+  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/compact_pe_headers.py
+          $<TARGET_FILE:quillpack-sfx-image>
+  COMMENT "Moving the stub's headers to the front of its file")
 
 set(QP_STUB_EXE ${CMAKE_BINARY_DIR}/quillpack-sfx.exe)
 add_custom_command(OUTPUT ${QP_STUB_EXE}
   COMMAND ${CMAKE_COMMAND} -DINPUT=$<TARGET_FILE:quillpack-sfx-image> -DOUTPUT=${QP_STUB_EXE}
           -DSIZE=${QP_STUB_SIZE} -P ${PROJECT_SOURCE_DIR}/cmake/pad_stub.cmake
   DEPENDS quillpack-sfx-image ${PROJECT_SOURCE_DIR}/cmake/pad_stub.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/compact_pe_headers.py
   COMMENT "Padding the stub to ${QP_STUB_SIZE} bytes")
 add_custom_target(quillpack-sfx ALL DEPENDS ${QP_STUB_EXE})
 

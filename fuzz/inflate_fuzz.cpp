@@ -27,9 +27,9 @@
 
 // The seam's user side, silent: the decoder never uses it.
 void ShowMessage(const char*, uint32_t) {}
-void PumpOneMessage() {}
+void PumpWaitingMessages() {}
 void PromptForPassword() {}
-void StartProgram(const char*, const char*) {}
+bool StartProgram(const char*, const char*, const char*, uint32_t*) { return true; }
 
 namespace {
 

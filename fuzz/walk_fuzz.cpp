@@ -28,9 +28,9 @@
 // The seam's user side: silent, and every prompt answered with the password the
 // seed archives are encrypted with.
 void ShowMessage(const char*, uint32_t) {}
-void PumpOneMessage() {}
+void PumpWaitingMessages() {}
 void PromptForPassword(char* password) { strcpy(password, "pw"); }
-void StartProgram(const char*, const char*) {}
+bool StartProgram(const char*, const char*, const char*, uint32_t*) { return true; }
 
 namespace {
 

@@ -223,34 +223,187 @@ static QP_DECODER_STEP void CopyPiece(uint8_t* out, uint32_t w, uint32_t d, uint
   for (; piece; --piece) *to++ = *from++;
 }
 
+// The longest code of deflate, in bits: all the lookups of one code, through
+// every subtable, index no more bits than this.
+const uint32_t kMaxCodeBits = 15;
+
 // From the entry the first lookup found, down the links of a code longer than
 // its table's index width, consuming the code's bits; null for an invalid code.
+// The buffer holds the longest code's bits already, so no lookup waits for input.
 static QP_DECODER_STEP const HuffmanEntry* FollowLinks(const HuffmanEntry* entry, uint32_t& b,
-                                                       uint32_t& k, InputCursor& in) {
+                                                       uint32_t& k) {
   while (entry->op > kOpLiteral) {
     if (entry->op == kOpInvalid) return nullptr;
     DumpBits(entry->bits, b, k);
-    uint32_t t = static_cast<uint32_t>(entry->op - 16);
-    NeedBits(t, b, k, in);
-    entry = entry->link + (b & bitMasks[t]);
+    entry = entry->link + (b & bitMasks[entry->op - 16]);
   }
   DumpBits(entry->bits, b, k);
   return entry;
 }
 
+// What the decoding loop carries from one code to the next. It lives in static
+// storage, so that the fast loop finds it at a fixed address, with no register
+// spent on a pointer to it.
+struct CodeState {
+  uint32_t b;  // bit buffer
+  uint32_t k;  // bits in it
+  uint32_t w;  // window position
+  InputCursor in;
+  bool blockEnded;  // the fast loop met the end-of-block code
+};
+static CodeState codeState;
+
+// The fast loop decodes runs of codes for which the chunk holds enough input
+// and the window enough room, counted before the run: then no test per byte,
+// per refill or per output is needed, and nothing is called. A code with all
+// its extra bits takes at most kMaxCodeInputBytes of input (48 bits); the bits
+// loaded ahead of use (at most 31) and the 4-byte load take up to
+// kInputSlackBytes more. A match writes at most kMaxMatch bytes, and the window
+// must not fill up inside a run: its flush is the general loop's.
+const int32_t kMaxCodeInputBytes = 6;
+const int32_t kInputSlackBytes = 12;
+const int32_t kFastInputBytes = kMaxCodeInputBytes + kInputSlackBytes;
+const uint32_t kMaxMatch = 258;
+const uint32_t kFastWindowEnd = kWindowSize - kMaxMatch;
+
+// The refill of the fast loop: as FillBits with four bytes at hand.
+static QP_DECODER_STEP void LoadBits(uint32_t& b, uint32_t& k, const uint8_t*& next) {
+  uint32_t word;
+  __builtin_memcpy(&word, next, sizeof word);
+  b |= word << k;
+  next += (31 - k) >> 3;
+  k |= 24;
+}
+
+// CopyPiece where speed matters less than the stub's size: the general loop,
+// which takes a code at a time near the window's end, and wrapped sources.
+static __attribute__((noinline)) void CopyPieceOutOfLine(uint8_t* out, uint32_t w, uint32_t d,
+                                                         uint32_t piece) {
+  CopyPiece(out, w, d, piece);
+}
+
+// FillBits on the general loop's state, near the end of the input chunk.
+static __attribute__((noinline)) void FillCodeBits(uint32_t n) {
+  FillBits(n, codeState.b, codeState.k, codeState.in);
+}
+
+// A match whose source wraps round the window's end: the part up to the end,
+// then the rest from position 0. Rare, so not inlined.
+static __attribute__((noinline)) void CopyWrappedMatch(uint8_t* window, uint32_t w, uint32_t d,
+                                                       uint32_t length) {
+  uint32_t piece = kWindowSize - d;
+  if (piece > length) piece = length;
+  CopyPieceOutOfLine(window, w, d, piece);
+  CopyPieceOutOfLine(window, w + piece, 0, length - piece);
+}
+
+// Decodes codes while the fast loop's room lasts (see kFastInputBytes). Ends
+// with kInflateOk when the room ran out or, with blockEnded set, at the end of
+// the block; or with the decoding error that ended the entry.
+static __attribute__((noinline)) InflateResult DecodeFast(const HuffmanEntry* literalTable,
+                                                          const HuffmanEntry* distanceTable,
+                                                          uint32_t literalMask,
+                                                          uint32_t distanceMask) {
+  CodeState& state = codeState;
+  uint32_t b = state.b;
+  uint32_t k = state.k;
+  const uint8_t* next = state.in.next;
+  const uint8_t* end = state.in.end;
+  uint8_t* window = decoder.window;
+  uint8_t* out = window + state.w;
+  InflateResult result = kInflateOk;
+  for (;;) {
+    int32_t inputLeft = static_cast<int32_t>(end - next);
+    uint32_t position = static_cast<uint32_t>(out - window);
+    if (inputLeft < kFastInputBytes || position >= kFastWindowEnd) break;
+    uint32_t codes = static_cast<uint32_t>(inputLeft - kInputSlackBytes) / kMaxCodeInputBytes;
+    uint32_t outputCodes = (kWindowSize - 1 - position) / kMaxMatch;
+    if (codes > outputCodes) codes = outputCodes;
+    for (; codes > 0; --codes) {
+      if (k < kMaxCodeBits) LoadBits(b, k, next);
+      const HuffmanEntry* entry = literalTable + (b & literalMask);
+      if (entry->op == kOpLiteral) {
+        // Most codes: a literal that the first lookup resolves, one test.
+        DumpBits(entry->bits, b, k);
+        *out++ = static_cast<uint8_t>(entry->value);
+        continue;
+      }
+      entry = FollowLinks(entry, b, k);
+      if (!entry) {
+        result = kInvalidCode;
+        break;
+      }
+      if (entry->op == kOpLiteral) {
+        *out++ = static_cast<uint8_t>(entry->value);
+        continue;
+      }
+      if (entry->op == kOpEndOfBlock) {
+        state.blockEnded = true;
+        break;
+      }
+      if (!distanceTable) {
+        result = kNoDistanceCode;
+        break;
+      }
+      uint32_t op = static_cast<uint32_t>(entry->op);
+      if (k < op + kMaxCodeBits) LoadBits(b, k, next);
+      uint32_t length = entry->value + (b & bitMasks[op]);
+      DumpBits(op, b, k);
+      entry = FollowLinks(distanceTable + (b & distanceMask), b, k);
+      if (!entry) {
+        result = kInvalidCode;
+        break;
+      }
+      op = static_cast<uint32_t>(entry->op);
+      if (k < op) LoadBits(b, k, next);
+      uint32_t w = static_cast<uint32_t>(out - window);
+      uint32_t d = (w - entry->value - (b & bitMasks[op])) & (kWindowSize - 1);
+      DumpBits(op, b, k);
+      // The destination never reaches the window's end here, so a source that
+      // does not either (behind the destination, or ahead of it but short of the
+      // end) is one piece.
+      if (d + length <= kWindowSize) {
+        CopyPiece(window, w, d, length);
+      } else {
+        CopyWrappedMatch(window, w, d, length);
+      }
+      out += length;
+    }
+    if (result != kInflateOk || state.blockEnded) break;
+  }
+  state.b = b;
+  state.k = k;
+  state.w = static_cast<uint32_t>(out - window);
+  state.in.next = next;
+  return result;
+}
+
 InflateResult InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                            uint32_t literalWidth, uint32_t distanceWidth) {
-  uint32_t b = decoder.bitBuffer;
-  uint32_t k = decoder.bitCount;
-  uint32_t w = decoder.windowPos;
+  CodeState& state = codeState;
+  state.b = decoder.bitBuffer;
+  state.k = decoder.bitCount;
+  state.w = decoder.windowPos;
+  state.in = OpenInput();
+  state.blockEnded = false;
+  uint32_t& b = state.b;
+  uint32_t& k = state.k;
+  uint32_t& w = state.w;
+  InputCursor& in = state.in;
   uint8_t* out = decoder.window;
-  InputCursor in = OpenInput();
   uint32_t literalMask = bitMasks[literalWidth];
   uint32_t distanceMask = bitMasks[distanceWidth];
   InflateResult result = kInflateOk;
   for (;;) {
-    NeedBits(literalWidth, b, k, in);
-    const HuffmanEntry* entry = FollowLinks(literalTable + (b & literalMask), b, k, in);
+    // Most codes go through the fast loop; this one takes a code at a time near
+    // the end of the input chunk or of the window.
+    if (in.end - in.next >= kFastInputBytes && w < kFastWindowEnd) {
+      result = DecodeFast(literalTable, distanceTable, literalMask, distanceMask);
+      if (result != kInflateOk) goto done;
+      if (state.blockEnded) break;
+    }
+    FillCodeBits(kMaxCodeBits);
+    const HuffmanEntry* entry = FollowLinks(literalTable + (b & literalMask), b, k);
     if (!entry) {
       result = kInvalidCode;
       goto done;
@@ -271,37 +424,29 @@ InflateResult InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry*
       goto done;
     }
     uint32_t op = static_cast<uint32_t>(entry->op);
-    // The extra bits and the distance lookup at once: the same bytes enter the
-    // buffer as with one request after the other, as nothing happens between.
-    NeedBits(op + distanceWidth, b, k, in);
+    // The extra bits and the whole distance code at once.
+    FillCodeBits(op + kMaxCodeBits);
     uint32_t length = entry->value + (b & bitMasks[op]);
     DumpBits(op, b, k);
-    entry = FollowLinks(distanceTable + (b & distanceMask), b, k, in);
+    entry = FollowLinks(distanceTable + (b & distanceMask), b, k);
     if (!entry) {
       result = kInvalidCode;
       goto done;
     }
     op = static_cast<uint32_t>(entry->op);
-    NeedBits(op, b, k, in);
+    FillCodeBits(op);
     // Positions wrap: a distance reaching before the window's start takes the
     // bytes at the end of the window.
     uint32_t d = (w - entry->value - (b & bitMasks[op])) & 0xFFFF;
     DumpBits(op, b, k);
 
-    d &= kWindowSize - 1;
-    if ((d > w ? d : w) + length < kWindowSize) {
-      // Neither end reaches the window's end: one piece, and no write.
-      CopyPiece(out, w, d, length);
-      w += length;
-      continue;
-    }
     // Pieces that end at the window's end or at the source's wrap point.
     do {
       d &= kWindowSize - 1;
       uint32_t piece = kWindowSize - (d > w ? d : w);
       if (piece > length) piece = length;
       length -= piece;
-      CopyPiece(out, w, d, piece);
+      CopyPieceOutOfLine(out, w, d, piece);
       w += piece;
       d += piece;
       if (w == kWindowSize && !FlushFullWindow(w, k)) {

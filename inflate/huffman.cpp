@@ -15,6 +15,57 @@ const uint16_t distanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,
 const uint8_t distanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
+// Table blocks are carved, one after the other, from one stretch of entries: a dynamic block builds
+// some fifty tables, and an allocation each would cost more than filling them. The decoder frees a
+// list of tables before any list built earlier, so a list's blocks lie at the top of the stretch
+// when they are freed, and the top moves back down over them. A block that does not fit comes from
+// the heap; a list freed out of that order leaves its room taken until the lists above it are gone.
+// The stretch is taken when a table needs it and released when its last table goes.
+const uint32_t kArenaEntries = 2048;
+const int8_t kHeapBlock = 0;
+const int8_t kArenaBlock = 1;
+
+struct TableArena {
+  HuffmanEntry* entries;
+  uint32_t used;
+};
+static TableArena tableArena;
+
+// A block of size entries; its header (entry 0) records where it came from
+// and its size.
+static HuffmanEntry* AllocateTableBlock(uint32_t size) {
+  HuffmanEntry* block;
+  if (kArenaEntries - tableArena.used >= size) {
+    if (!tableArena.entries) {
+      tableArena.entries =
+          static_cast<HuffmanEntry*>(AllocateMemory(kArenaEntries * sizeof(HuffmanEntry)));
+    }
+    block = tableArena.entries + tableArena.used;
+    tableArena.used += size;
+    block->op = kArenaBlock;
+  } else {
+    block = static_cast<HuffmanEntry*>(AllocateMemory(size * sizeof(HuffmanEntry)));
+    block->op = kHeapBlock;
+  }
+  block->value = static_cast<uint16_t>(size);
+  return block;
+}
+
+static void ReleaseTableBlock(HuffmanEntry* block) {
+  if (block->op == kHeapBlock) {
+    ReleaseMemory(block);
+    return;
+  }
+  uint32_t start = static_cast<uint32_t>(block - tableArena.entries);
+  if (start + block->value == tableArena.used) tableArena.used = start;
+  // Once no table is left in it, the stretch goes back to the heap: nothing is
+  // held between entries.
+  if (tableArena.used == 0) {
+    ReleaseMemory(tableArena.entries);
+    tableArena.entries = nullptr;
+  }
+}
+
 static inline uint32_t LowBits(uint32_t value, uint32_t n) { return value & ((1u << n) - 1); }
 
 int32_t BuildHuffmanTable(const uint16_t* lengths, uint32_t n, uint32_t s, const uint16_t* base,
@@ -91,8 +142,7 @@ int32_t BuildHuffmanTable(const uint16_t* lengths, uint32_t n, uint32_t s, const
         }
         if (w + j > endOfBlockLength && w < endOfBlockLength) j = endOfBlockLength - w;
 
-        HuffmanEntry* block =
-            static_cast<HuffmanEntry*>(AllocateMemory(((1u << j) + 1) * sizeof(HuffmanEntry)));
+        HuffmanEntry* block = AllocateTableBlock((1u << j) + 1);
         block[0].link = list;
         HuffmanEntry* table = block + 1;
         list = table;
@@ -156,7 +206,7 @@ HuffmanEntry* FreeHuffmanTables(HuffmanEntry* head) {
   while (head) {
     HuffmanEntry* block = head - 1;
     head = block->link;
-    ReleaseMemory(block);
+    ReleaseTableBlock(block);
   }
   return nullptr;
 }

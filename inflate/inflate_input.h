@@ -103,6 +103,27 @@ QP_DECODER_STEP void NeedBits(uint32_t n, uint32_t& buffer, uint32_t& count, Inp
   }
 }
 
+// Tops the buffer up to at least n bits (n up to 24) for the decoding loop. While
+// four bytes or more of the chunk remain, one unaligned load takes as many whole
+// bytes as fit below bit 32, leaving 24 to 31 bits: one test and one load in
+// place of a test per byte. The bits that load leaves above the count belong to
+// the next byte, which enters later at that very place, so ORing it in changes
+// none of them. Near the chunk's end the bytes enter one at a time, as
+// NeedBits takes them.
+QP_DECODER_STEP void FillBits(uint32_t n, uint32_t& buffer, uint32_t& count, InputCursor& cursor) {
+  const int32_t kWordBytes = 4;
+  if (count >= n) return;
+  if (cursor.end - cursor.next >= kWordBytes) {
+    uint32_t word;
+    __builtin_memcpy(&word, cursor.next, kWordBytes);
+    buffer |= word << count;
+    cursor.next += (31 - count) >> 3;
+    count |= 24;
+  } else {
+    NeedBits(n, buffer, count, cursor);
+  }
+}
+
 QP_DECODER_STEP void DumpBits(uint32_t n, uint32_t& buffer, uint32_t& count) {
   buffer >>= n;
   count -= n;

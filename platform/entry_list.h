@@ -16,8 +16,12 @@ void ListReset(EntryList list);
 // carries itemData (0: none), which ListGetItemData gives back wherever sorting
 // has moved the item.
 void ListAdd(EntryList list, const char* name, int32_t itemData = 0);
-// Ends a run of ListAdd calls. The list box sorts as it goes; the POSIX model
-// merges the names added since into its sorted order here (and before any other
+// Holds off redrawing the list until the next ListAddDone: an extract walk
+// deselects an item for each entry it writes, and a visible list box would
+// repaint it each time.
+void ListHoldRedraw(EntryList list);
+// Ends a run of ListAdd calls, or a hold of ListHoldRedraw. The list box sorts as it goes; the
+// POSIX model merges the names added since into its sorted order here (and before any other
 // operation), so that filling it stays linear.
 void ListAddDone(EntryList list);
 // The item data of the item; 0 for an index that names no item.

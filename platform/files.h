@@ -11,9 +11,14 @@ FileHandle OpenFileForReading(const char* path);
 FileHandle CreateOutputFile(const char* path);
 // Room for the path of a temporary file made by CreateTemporaryFile.
 const int32_t kTemporaryPathCapacity = 528;
-// Creates a new, empty file with a name of its own in folder and opens it for
-// writing; its path goes to temporaryPath. kInvalidFile on failure.
-FileHandle CreateTemporaryFile(const char* folder, char* temporaryPath);
+// Creates a new, empty file under a name of its own and opens it for writing, for
+// the data of an entry whose file goes into entryFolder, below targetFolder; its
+// path goes to temporaryPath. The platform puts it where it costs least, on the
+// entry's volume: Windows in targetFolder under the shortest name that fits (a
+// path that fits for the entry fits for it), POSIX in entryFolder, held open for
+// the rename. kInvalidFile on failure.
+FileHandle CreateTemporaryFile(const char* targetFolder, const char* entryFolder,
+                               char* temporaryPath);
 // Gives the file at from the name to, replacing a file of that name (a link of
 // that name is replaced, not written through); false when the platform refuses.
 bool MoveOverFile(const char* from, const char* to);
@@ -27,6 +32,8 @@ int32_t WriteToFile(FileHandle file, const void* buffer, int32_t count);
 // Moves the position to offset from the start of the file; returns the new
 // position, or -1 on failure.
 int32_t SetFilePosition(FileHandle file, int32_t offset);
+// The file's size; -1 when the platform cannot tell it or it is 2 GiB or more.
+int32_t FileSizeOf(FileHandle file);
 // Closes the file; false when the platform reports failure.
 bool CloseFileHandle(FileHandle file);
 
@@ -36,5 +43,8 @@ bool FindFirstMatch(const char* pattern);
 // True when a file or folder of exactly that name exists. Costs one lookup of
 // the name, not a search of its folder.
 bool NameExists(const char* path);
+// True when path names a link or junction (on Windows any reparse point): a
+// folder the walk must not write through.
+bool IsLinkOrJunction(const char* path);
 // Creates one folder; false when the platform refuses.
 bool CreateOneFolder(const char* path);

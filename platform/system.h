@@ -9,18 +9,21 @@ uint32_t GetProgramPath(char* buffer, uint32_t size);
 void GetCurrentFolder(char* buffer, uint32_t size);
 // The system's temporary folder, ending in a backslash.
 void GetTempFolder(char* buffer, uint32_t size);
-// Room for the path MakeUniqueFolder writes: at most 259 characters and the terminator.
-const uint32_t kUniqueFolderPathSize = 260;
-// Creates a new, empty folder inside parent (a path ending in a backslash) under a
-// name that no file or folder there had, and writes its path, without a trailing
-// backslash, into path (kUniqueFolderPathSize bytes). False when no such folder
-// was made; nothing is then left behind.
-bool MakeUniqueFolder(const char* parent, char* path);
+// A number that differs from one run to the next, for names of new folders;
+// nothing relies on it being unpredictable.
+uint32_t RandomNumber();
 // Removes the folder when it holds nothing; a folder with anything in it stays.
 void RemoveEmptyFolder(const char* path);
+// Removes the folder (a path ending in a backslash) with everything below it.
+// Links and junctions inside are removed themselves, never followed.
+void RemoveFolderTree(const char* path);
 // Replaces text, in place, by its short (8.3) form when the path exists and that
 // form is shorter; otherwise leaves it unchanged. size is the text's length.
 void ToShortPath(char* text, uint32_t size);
-// Starts program with parameters through the shell's "open" action and does not
-// wait. Nothing of the outcome is reported.
-void StartProgram(const char* program, const char* parameters);
+// Starts program with parameters through the shell's "open" action. Without a
+// folder it runs in this process's current folder and the call does not wait:
+// nothing of the outcome is reported (true). With a folder (setup mode) it runs
+// there, and the call waits for it to end and puts its exit code into exitCode;
+// false when it could not be started.
+bool StartProgram(const char* program, const char* parameters, const char* folder,
+                  uint32_t* exitCode);

@@ -10,6 +10,9 @@
 #define IDD_FILELIST FILELIST
 #define IDD_PASSWORD PASSWD
 #define IDI_PROGRAM QUILLPACK
+// The string that, when a distributor gave one, stands for the caption of every
+// message box (the dialogs carry it in their templates).
+#define IDS_TITLE 1
 #define RESOURCE_NAME(name) RESOURCE_NAME_TEXT(name)
 #define RESOURCE_NAME_TEXT(name) #name
 

@@ -1,8 +1,11 @@
 #include "startup/config_block.h"
 
+#include "archive/code_pages.h"
 #include "archive/cursor.h"
+#include "archive/paths.h"
 #include "platform/files.h"
 #include "resources/resource_ids.h"
+#include "startup/image_end.h"
 #include "startup/startup.h"
 
 SfxConfig sfxConfig;
@@ -13,6 +16,15 @@ static void ReadText(char* buffer, uint8_t length) {
   int32_t delivered = length ? ReadFromFile(program.archiveHandle, buffer, length) : 0;
   for (int32_t i = delivered; i < length; ++i) buffer[i] = 0;
   buffer[length] = 0;
+}
+
+// The length of a text as far as the block holds it: a text that would run past
+// the block's end is cut there, so nothing of the archive behind the block is
+// ever read as a text. room counts the block's bytes not yet taken.
+static uint8_t FitInBlock(uint8_t length, int32_t& room) {
+  uint8_t fit = length < room ? length : static_cast<uint8_t>(room);
+  room -= fit;
+  return fit;
 }
 
 // The switches of the block's record, or 0 when the record is absent. The texts
@@ -29,8 +41,36 @@ static uint16_t ReadBlockRecord(int32_t blockStart, int32_t textsEnd) {
                                (record[kBlockRecordSwitchesAt + 1] << 8));
 }
 
+// One text of the block in the process code page, in place; capacity bounds the
+// result without its terminator. False, with the text emptied, when the text
+// cannot be converted whole.
+static bool ConvertBlockText(char* text, int32_t from, int32_t capacity, bool replace) {
+  int32_t length =
+      ConvertText(from, text, TextLength(text), textCodePages.process, text, capacity, replace);
+  text[length < 0 ? 0 : length] = 0;
+  return length >= 0;
+}
+
+// The texts are UTF-8 when the record says so, else text of the system code page;
+// the dialogs, the file functions and the launch take them in the process code
+// page. The intro shows '?' for a character that code page lacks. A folder or
+// command with such a character would name another folder or program: it counts
+// as absent, as a text of length 0 would (the current folder; nothing started).
+static void ConvertBlockTexts() {
+  bool utf8 = (sfxConfig.recordSwitches & kUtf8TextsSwitch) != 0;
+  int32_t from = utf8 ? kUtf8CodePage : textCodePages.system;
+  if (from == textCodePages.process) return;
+  ConvertBlockText(program.introText, from, kIntroTextSize - 1, true);
+  if (!ConvertBlockText(program.defaultFolder, from, kLongestBlockText, false)) {
+    sfxConfig.hasDefaultFolder = false;
+  }
+  if (!ConvertBlockText(program.runCommand, from, kLongestBlockText, false)) {
+    sfxConfig.hasRunCommand = false;
+  }
+}
+
 void ReadConfigBlock() {
-  sfxConfig.archiveBase = kStubSize;
+  sfxConfig.archiveBase = FindImageEnd();
   sfxConfig.overwriteChecked = 1;
   sfxConfig.hasRunCommand = false;
   sfxConfig.hasDefaultFolder = false;
@@ -57,9 +97,12 @@ void ReadConfigBlock() {
     sfxConfig.overwriteChecked = 0;
   }
 
-  uint8_t introLength = header[1];
-  uint8_t folderLength = header[2];
-  uint8_t commandLength = header[3];
+  int32_t room = kConfigBlockSize - kBlockHeaderSize;
+  uint8_t introLength = FitInBlock(header[1], room);
+  uint8_t folderLength = FitInBlock(header[2], room);
+  uint8_t commandLength = FitInBlock(header[3], room);
+  // A command cut short names another program: none is started.
+  if (commandLength != header[3]) commandLength = 0;
   sfxConfig.hasIntroText = introLength > 0;
   sfxConfig.hasDefaultFolder = folderLength > 0;
   sfxConfig.hasRunCommand = commandLength > 0;
@@ -71,6 +114,8 @@ void ReadConfigBlock() {
   ReadText(program.runCommand, commandLength);
 
   int32_t blockStart = sfxConfig.archiveBase - kConfigBlockSize;
-  int32_t textsEnd = kBlockHeaderSize + introLength + folderLength + commandLength;
+  // By the lengths as given: texts that run on past the record's place hide it.
+  int32_t textsEnd = kBlockHeaderSize + header[1] + header[2] + header[3];
   sfxConfig.recordSwitches = ReadBlockRecord(blockStart, textsEnd);
+  ConvertBlockTexts();
 }

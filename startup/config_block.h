@@ -47,8 +47,8 @@ struct SfxConfig {
   uint8_t overwriteChecked;
   // The switches of the record at the end of the block; 0 without one.
   uint16_t recordSwitches;
-  // Where the archive starts in the program's file: behind the stub, and behind
-  // the block when there is one.
+  // Where the archive starts in the program's file: at the end of the stub's
+  // image (FindImageEnd), and behind the block when there is one.
   int32_t archiveBase;
 };
 
@@ -59,6 +59,8 @@ extern SfxConfig sfxConfig;
 inline bool OverwriteStartsChecked() { return sfxConfig.overwriteControlId == IDC_OVERWRITE; }
 
 // Fills sfxConfig, introText, defaultFolder and runCommand from the block and
-// sets archiveBase; without a block the defaults stand. A default folder "##"
-// is left as read (see PrepareDefaultFolder).
+// sets archiveBase; without a block the defaults stand. The block is looked
+// for at the end of the stub's image (FindImageEnd). A default folder "##"
+// is left as read (see PrepareDefaultFolder). Texts end with the block: one that
+// would run past its end is cut there, and a run command so cut is dropped.
 void ReadConfigBlock();

@@ -2,12 +2,15 @@
 
 #include <string.h>
 
+#include "archive/code_pages.h"
 #include "archive/paths.h"
 #include "archive/walk.h"
 #include "platform/memory.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 #include "resources/resource_ids.h"
 #include "startup/config_block.h"
+#include "startup/private_folder.h"
 #include "startup/startup.h"
 
 char* ExpandCommandPart(int32_t which) {
@@ -16,7 +19,8 @@ char* ExpandCommandPart(int32_t which) {
   const char* command = program.runCommand;
   uint16_t length = TextLength(command);
   const char* bar = nullptr;
-  for (uint16_t i = 0; i < length && !bar; ++i) {
+  // In a double-byte code page '|' (0x7C) may be the second byte of a character.
+  for (int32_t i = 0; i < length && !bar; i = NextCharacterAt(command, i)) {
     if (command[i] == '|') bar = command + i;
   }
   const char* part = command;
@@ -52,11 +56,21 @@ char* ExpandCommandPart(int32_t which) {
   return out;
 }
 
-void LaunchAfterExtraction(int32_t code) {
-  if (code != RESULT_EXTRACTED || !sfxConfig.hasRunCommand) return;
+uint32_t LaunchAfterExtraction() {
+  if (!sfxConfig.hasRunCommand) return kSfxExitCompleted;
   char* programName = ExpandCommandPart(kCommandProgram);
   char* parameters = ExpandCommandPart(kCommandParameters);
-  StartProgram(programName, parameters);
+  uint32_t exitCode = kSfxExitCompleted;
+  if (!(sfxConfig.recordSwitches & kSetupModeSwitch)) {
+    StartProgram(programName, parameters, nullptr, nullptr);
+  } else {
+    if (!StartProgram(programName, parameters, extraction.targetFolder, &exitCode)) {
+      ShowPathMessage("Cannot start program ", programName, kIconError);
+      exitCode = kSfxExitFailed;
+    }
+    RemovePrivateFolderAfterSetup();
+  }
   ReleaseMemory(parameters);
   ReleaseMemory(programName);
+  return exitCode;
 }

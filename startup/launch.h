@@ -12,6 +12,8 @@ const int32_t kCommandParameters = 2;
 // heap block the caller releases with ReleaseMemory. targetFolder keeps the
 // backslash it may gain here.
 char* ExpandCommandPart(int32_t which);
-// Starts the command when code, a dialog's result, is RESULT_EXTRACTED and the
-// block has a run command.
-void LaunchAfterExtraction(int32_t code);
+// After a complete extraction: starts the block's run command, if any, and
+// returns the run's exit code. In setup mode the program runs in the target
+// folder and is waited for, the private folder is removed when it was the
+// target, and the program's exit code is the run's (2 when it cannot be started).
+uint32_t LaunchAfterExtraction();

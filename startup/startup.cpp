@@ -1,5 +1,6 @@
 #include "startup/startup.h"
 
+#include "archive/walk.h"
 #include "integrity/crc32.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -11,8 +12,8 @@
 // Zero until StartUp: only StartUp and what runs after it use the record.
 Program program;
 
-static char* AllocateText() {
-  char* text = static_cast<char*>(AllocateMemory(kTextBufferSize));
+static char* AllocateText(uint32_t size = kTextBufferSize) {
+  char* text = static_cast<char*>(AllocateMemory(size));
   text[0] = 0;
   return text;
 }
@@ -21,7 +22,7 @@ void AllocateSharedBuffers() {
   program.browseBuffer = AllocateText();
   program.defaultFolder = AllocateText();
   program.runCommand = AllocateText();
-  program.introText = AllocateText();
+  program.introText = AllocateText(kIntroTextSize);
 }
 
 void FreeSharedBuffers() {
@@ -44,6 +45,11 @@ bool StartUp() {
   StartCrcTable();
   ReadConfigBlock();
   return true;
+}
+
+uint32_t ExitCodeWithoutExtraction() {
+  return extraction.archiveUnreadable || extraction.entriesLeft ? kSfxExitFailed
+                                                                : kSfxExitCancelled;
 }
 
 void ShutDown() {

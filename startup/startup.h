@@ -5,9 +5,23 @@
 #include "platform/types.h"
 
 const uint32_t kTextBufferSize = 261;
+// The longest text of the configuration block, in bytes.
+const int32_t kLongestBlockText = 255;
+// The intro text converted into UTF-8 takes up to three bytes for each byte of a
+// code page's text.
+const int32_t kMostUtf8BytesPerAnsiByte = 3;
+const int32_t kIntroTextSize = kLongestBlockText * kMostUtf8BytesPerAnsiByte + 1;
+
+// The process's exit codes: every entry extracted, the user cancelled, or the
+// run failed (the archive could not be read, entries were left unextracted, the
+// command line was not understood).
+const uint32_t kSfxExitCompleted = 0;
+const uint32_t kSfxExitCancelled = 1;
+const uint32_t kSfxExitFailed = 2;
 
 // What start-up prepares for the whole run: the program's own file, open for
-// reading, and four text buffers of kTextBufferSize bytes. StartUp starts the
+// reading, and four text buffers of kTextBufferSize bytes (kIntroTextSize for
+// the intro). StartUp starts the
 // record and ShutDown ends it.
 struct Program {
   char programPath[kTextBufferSize];
@@ -26,6 +40,10 @@ void FreeSharedBuffers();
 // reads the configuration block. False when the file cannot be opened: the user
 // has been told, and nothing else was prepared.
 bool StartUp();
+// The exit code of a run that ends without a complete extraction: failed when a
+// walk could not read the archive or the last extraction left entries
+// unextracted, cancelled otherwise.
+uint32_t ExitCodeWithoutExtraction();
 // Closes the program's file (telling the user when that fails) and releases
 // what StartUp and PrepareDefaultFolder prepared.
 void ShutDown();

@@ -1,6 +1,5 @@
 #include "archive/walk.h"
 #include "resources/resource_ids.h"
-#include "startup/launch.h"
 #include "startup/startup.h"
 #include "ui/dialogs.h"
 #include "ui/target_folder.h"
@@ -17,10 +16,8 @@ static void StartFileList(HWND dialog) {
 static void ExtractSelected(HWND dialog) {
   if (extraction.targetFolder[0] == 0) TakeCurrentFolder(program.browseBuffer, kTextBufferSize);
   WalkArchive(dialog, IDC_ENTRIES, false);
-  if (extraction.allExtracted) {
-    LaunchAfterExtraction(RESULT_EXTRACTED);
-    EndDialog(dialog, RESULT_EXTRACTED);
-  }
+  // The run command starts once both dialogs are gone.
+  if (extraction.allExtracted) EndDialog(dialog, RESULT_EXTRACTED);
 }
 
 static void HandleFileListCommand(HWND dialog, WORD command) {

@@ -7,7 +7,6 @@
 #include "platform/messages.h"
 #include "resources/resource_ids.h"
 #include "startup/config_block.h"
-#include "startup/launch.h"
 #include "startup/startup.h"
 #include "ui/dialogs.h"
 #include "ui/target_folder.h"
@@ -76,24 +75,32 @@ static void StartMainDialog(HWND dialog) {
   }
 }
 
-static void ExtractAll(HWND dialog) {
-  SendDlgItemMessageA(dialog, IDC_ENTRIES, LB_SETSEL, TRUE, -1);
-  ShowWindow(Control(dialog, IDC_ENTRIES_SPARE), SW_HIDE);
-  ShowWindow(Control(dialog, IDC_ENTRIES), SW_SHOW);
-  if (!ReadFolderEdit(dialog, true)) return;
+// The folder edit as an extraction takes it, from here or from the file list: one
+// trailing backslash removed, an empty text replaced by the current folder, which
+// the edit then shows. False when the text is refused. The folder shown is the
+// folder used.
+static bool TakeFolderEdit(HWND dialog) {
+  if (!ReadFolderEdit(dialog, true)) return false;
   StripBackslash(extraction.targetFolder);
   if (extraction.targetFolder[0] == 0) {
     TakeCurrentFolder(program.browseBuffer, kTextBufferSize);
     ShowFolderText(dialog);
   }
+  return true;
+}
+
+static void ExtractAll(HWND dialog) {
+  SendDlgItemMessageA(dialog, IDC_ENTRIES, LB_SETSEL, TRUE, -1);
+  ShowWindow(Control(dialog, IDC_ENTRIES_SPARE), SW_HIDE);
+  ShowWindow(Control(dialog, IDC_ENTRIES), SW_SHOW);
+  if (!TakeFolderEdit(dialog)) return;
   WalkArchive(dialog, IDC_ENTRIES, false);
-  if (extraction.allExtracted) {
-    LaunchAfterExtraction(RESULT_EXTRACTED);
-    EndDialog(dialog, RESULT_EXTRACTED);
-  }
+  // The run command starts once the dialog is gone.
+  if (extraction.allExtracted) EndDialog(dialog, RESULT_EXTRACTED);
 }
 
 static void ChooseEntries(HWND dialog) {
+  if (!TakeFolderEdit(dialog)) return;
   if (ShowModalDialog(ProgramInstance(), RESOURCE_NAME(IDD_FILELIST), dialog, FileListDialogProc) ==
       RESULT_EXTRACTED) {
     EndDialog(dialog, RESULT_EXTRACTED_IN_FILELIST);

@@ -81,6 +81,8 @@ void ListAdd(EntryList list, const char* name, int32_t itemData) {
   static_cast<EntryListModel*>(list)->pending.push_back({name, itemData});
 }
 
+void ListHoldRedraw(EntryList) {}
+
 void ListAddDone(EntryList list) { Model(list); }
 
 int32_t ListGetItemData(EntryList list, int32_t index) {

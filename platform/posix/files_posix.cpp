@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -6,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <set>
@@ -30,56 +30,106 @@ int TakeLastFileError() {
   return error;
 }
 
-// The temporary file in flight, kept where a signal handler may read it.
-static char inFlightPath[4096];
+// The temporary file in flight, kept where a signal handler may read it: a name
+// relative to a folder's descriptor (or to the current folder).
+static char inFlightName[4096];
+static volatile int inFlightFolder = AT_FDCWD;
 static volatile sig_atomic_t hasInFlightPath;
 
-void SetTemporaryFileInFlight(const char* path) {
+static void SetInFlight(int folder, const char* name) {
   hasInFlightPath = 0;
-  if (path == nullptr || strlen(path) >= sizeof(inFlightPath)) return;
-  strcpy(inFlightPath, path);
+  if (name == nullptr || strlen(name) >= sizeof(inFlightName)) return;
+  strcpy(inFlightName, name);
+  inFlightFolder = folder;
   hasInFlightPath = 1;
 }
 
+void SetTemporaryFileInFlight(const char* path) { SetInFlight(AT_FDCWD, path); }
+
 void RemoveTemporaryFileInFlight() {
-  if (hasInFlightPath) unlink(inFlightPath);
+  if (hasInFlightPath) unlinkat(inFlightFolder, inFlightName, 0);
   hasInFlightPath = 0;
 }
 
-// True when the way from posixOutputMode.confinedTo to path passes a symbolic
-// link: every component below the confining folder, the last one only when
-// withLast is set.
-static bool PassesLink(const std::string& path, bool withLast) {
-  const std::string& root = posixOutputMode.confinedTo;
-  if (root.empty() || path.size() <= root.size() || path.compare(0, root.size(), root) != 0 ||
-      path[root.size()] != '/') {
-    return false;
-  }
-  for (size_t end = path.find('/', root.size() + 1);; end = path.find('/', end + 1)) {
-    bool last = end == std::string::npos;
-    if (last && !withLast) return false;
-    struct stat info;
-    if (lstat(path.substr(0, last ? path.size() : end).c_str(), &info) == 0 &&
-        S_ISLNK(info.st_mode)) {
-      return true;
-    }
-    if (last) return false;
-  }
+// The confining folder as a path without a trailing '/', or empty.
+static std::string ConfiningFolder() {
+  std::string root = posixOutputMode.confinedTo;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
 }
+
+// True when path lies below the confining folder (not the folder itself).
+static bool IsBelowConfiningFolder(const std::string& path, const std::string& root) {
+  return !root.empty() && path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+         (path[root.size()] == '/' || root == "/");
+}
+
+int OpenFolderBeneath(const std::string& folder) {
+  const int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  std::string root = ConfiningFolder();
+  // The confining folder itself, and any folder outside it, is opened as named.
+  if (!IsBelowConfiningFolder(folder, root)) {
+    return open(folder.empty() ? "." : folder.c_str(), kFolderFlags);
+  }
+  int fd = open(root.c_str(), kFolderFlags);
+  size_t begin = root.size();
+  while (fd >= 0 && begin < folder.size()) {
+    size_t end = folder.find('/', begin + 1);
+    if (end == std::string::npos) end = folder.size();
+    std::string component = folder.substr(begin + 1, end - begin - 1);
+    begin = end;
+    if (component.empty()) continue;
+    int next = openat(fd, component.c_str(), kFolderFlags | O_NOFOLLOW);
+    close(fd);
+    fd = next;
+  }
+  return fd;
+}
+
+namespace {
+
+// The folder that holds a path, opened as OpenFolderBeneath opens it, and the
+// path's last component. fd is -1 when the folder cannot be reached that way.
+struct ParentFolder {
+  int fd;
+  std::string name;
+  ParentFolder(const ParentFolder&) = delete;
+  ParentFolder& operator=(const ParentFolder&) = delete;
+  explicit ParentFolder(const std::string& path) {
+    size_t slash = path.rfind('/');
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string folder = slash == std::string::npos ? std::string(".")
+                         : slash == 0               ? std::string("/")
+                                                    : path.substr(0, slash);
+    fd = OpenFolderBeneath(folder);
+  }
+  ~ParentFolder() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// The folder of the output file being written, held open from the creation of
+// its temporary file to the rename or removal of that file: both happen in the
+// very folder that was reached without links, whatever stands at its path
+// meanwhile. One entry is written at a time.
+struct OutputFolder {
+  int fd = -1;
+  std::string path;       // the folder's POSIX path, as it was opened
+  std::string temporary;  // the temporary file's name in it
+};
+OutputFolder outputFolder;
+
+void CloseOutputFolder() {
+  if (outputFolder.fd >= 0) close(outputFolder.fd);
+  outputFolder = OutputFolder();
+}
+
+}  // namespace
 
 // Folders made while output is discarded: they exist for the walk, on no disk.
 static std::set<std::string>& SinkFolders() {
   static std::set<std::string> folders;
   return folders;
-}
-
-static mode_t CreationMask() {
-  static const mode_t mask = [] {
-    mode_t current = umask(0);
-    umask(current);
-    return current;
-  }();
-  return mask;
 }
 
 std::string ToPosixPath(const char* path) {
@@ -117,7 +167,7 @@ FileHandle CreateOutputFile(const char* path) {
   return fd;
 }
 
-FileHandle CreateTemporaryFile(const char* folder, char* temporaryPath) {
+FileHandle CreateTemporaryFile(const char*, const char* folder, char* temporaryPath) {
   if (posixOutputMode.discard) {
     temporaryPath[0] = 0;
     int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -125,46 +175,105 @@ FileHandle CreateTemporaryFile(const char* folder, char* temporaryPath) {
     return sink < 0 ? kInvalidFile : sink;
   }
   std::string folderPath = ToPosixPath(folder);
-  if (posixFaults.failTemporary || PassesLink(folderPath, true)) return kInvalidFile;
-  std::string path = folderPath + "/qpXXXXXX.tmp";
-  const int kSuffixLength = 4;
-  if (path.size() >= static_cast<size_t>(kTemporaryPathCapacity)) return kInvalidFile;
+  if (posixFaults.failTemporary) return kInvalidFile;
+  CloseOutputFolder();
+  int folderFd = OpenFolderBeneath(folderPath);
+  if (folderFd < 0) {
+    NoteFileError(errno);
+    return kInvalidFile;
+  }
+  const int kTries = 100;
+  static uint32_t serial = static_cast<uint32_t>(getpid()) * 0x9E3779B1u;
+  char name[sizeof "qp00000000.tmp"];
   // An interruption between making the file and noting it would leave it behind.
   sigset_t interruptions, saved;
   sigemptyset(&interruptions);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interruptions, signal);
   sigprocmask(SIG_BLOCK, &interruptions, &saved);
-  int fd = mkostemps(&path[0], kSuffixLength, O_CLOEXEC);
-  int error = errno;
-  if (fd >= 0) SetTemporaryFileInFlight(path.c_str());
+  int fd = -1;
+  int error = 0;
+  for (int tried = 0; tried < kTries && fd < 0; ++tried) {
+    serial = serial * 1664525u + 1013904223u + static_cast<uint32_t>(time(nullptr));
+    snprintf(name, sizeof name, "qp%08x.tmp", serial);
+    // Permissions as the creation mask leaves them, as for any file the user makes.
+    fd = openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    error = errno;
+    if (fd < 0 && error != EEXIST) break;
+  }
+  if (fd >= 0) SetInFlight(folderFd, name);
   sigprocmask(SIG_SETMASK, &saved, nullptr);
-  if (fd < 0) {
-    NoteFileError(error);
+  std::string path = folderPath + "/" + name;
+  if (fd < 0 || path.size() >= static_cast<size_t>(kTemporaryPathCapacity)) {
+    if (fd >= 0) {
+      close(fd);
+      unlinkat(folderFd, name, 0);
+      hasInFlightPath = 0;
+    }
+    close(folderFd);
+    NoteFileError(fd < 0 ? error : ENAMETOOLONG);
     return kInvalidFile;
   }
-  // mkstemp makes the file private; an extracted file gets the usual permissions.
-  fchmod(fd, 0666 & ~CreationMask());
+  outputFolder.fd = folderFd;
+  outputFolder.path = folderPath;
+  outputFolder.temporary = name;
   memcpy(temporaryPath, path.c_str(), path.size() + 1);
   OutputFiles().insert(fd);
   return fd;
 }
 
+// True when path is the temporary file of the output folder.
+static bool IsOutputTemporary(const std::string& path) {
+  return outputFolder.fd >= 0 && path == outputFolder.path + "/" + outputFolder.temporary;
+}
+
 bool MoveOverFile(const char* from, const char* to) {
   if (posixOutputMode.discard) return true;
+  std::string source = ToPosixPath(from);
   std::string target = ToPosixPath(to);
-  if (posixFaults.failMove || PassesLink(target, false)) return false;
-  if (rename(ToPosixPath(from).c_str(), target.c_str()) != 0) {
+  if (posixFaults.failMove) return false;
+  // The temporary file takes its name inside the folder it was made in; a link
+  // standing at that name is replaced, not followed.
+  bool moved;
+  if (IsOutputTemporary(source)) {
+    ParentFolder targetFolder(target);
+    bool sameFolder = target == outputFolder.path + "/" + targetFolder.name;
+    int toFd = sameFolder ? outputFolder.fd : targetFolder.fd;
+    moved = toFd >= 0 && renameat(outputFolder.fd, outputFolder.temporary.c_str(), toFd,
+                                  targetFolder.name.c_str()) == 0;
+  } else {
+    ParentFolder sourceFolder(source);
+    ParentFolder targetFolder(target);
+    moved = sourceFolder.fd >= 0 && targetFolder.fd >= 0 &&
+            renameat(sourceFolder.fd, sourceFolder.name.c_str(), targetFolder.fd,
+                     targetFolder.name.c_str()) == 0;
+  }
+  if (!moved) {
     NoteFileError(errno);
     return false;
   }
-  hasInFlightPath = 0;
+  if (IsOutputTemporary(source)) {
+    hasInFlightPath = 0;
+    CloseOutputFolder();
+  }
   return true;
 }
 
 bool DeleteOneFile(const char* path) {
   if (posixOutputMode.discard) return true;
-  hasInFlightPath = 0;
-  return unlink(ToPosixPath(path).c_str()) == 0;
+  std::string posixPath = ToPosixPath(path);
+  bool deleted;
+  if (IsOutputTemporary(posixPath)) {
+    deleted = unlinkat(outputFolder.fd, outputFolder.temporary.c_str(), 0) == 0;
+  } else {
+    ParentFolder folder(posixPath);
+    deleted = folder.fd >= 0 && unlinkat(folder.fd, folder.name.c_str(), 0) == 0;
+  }
+  // Forgotten only once gone: an interruption before that still removes it.
+  if (IsOutputTemporary(posixPath)) {
+    hasInFlightPath = 0;
+    CloseOutputFolder();
+  }
+  return deleted;
 }
 
 void (*posixAfterRead)(FileHandle file) = nullptr;
@@ -211,6 +320,12 @@ int32_t SystemSetPosition(FileHandle file, int32_t offset) {
   return position < 0 ? -1 : static_cast<int32_t>(position);
 }
 
+int32_t FileSizeOf(FileHandle file) {
+  struct stat info;
+  if (fstat(static_cast<int>(file), &info) != 0 || info.st_size > 0x7FFFFFFF) return -1;
+  return static_cast<int32_t>(info.st_size);
+}
+
 bool SystemClose(FileHandle file) {
   int fd = static_cast<int>(file);
   bool isOutput = OutputFiles().erase(fd) > 0;
@@ -231,10 +346,9 @@ bool FindFirstMatch(const char* pattern) {
   // least "." here, so an existing folder is a match.
   path.resize(path.size() - listAll.size());
   if (posixOutputMode.discard) return SinkFolders().count(path) > 0;
-  if (PassesLink(path, true)) return false;
-  DIR* folder = opendir((path + "/").c_str());
-  if (!folder) return false;
-  closedir(folder);
+  int fd = OpenFolderBeneath(path.empty() ? "/" : path);
+  if (fd < 0) return false;
+  close(fd);
   return true;
 }
 
@@ -243,14 +357,17 @@ bool NameExists(const char* path) {
   // Windows finds no file or folder by a name that ends in a separator.
   if (!posixPath.empty() && posixPath.back() == '/') return false;
   if (posixOutputMode.discard) return SinkFolders().count(posixPath) > 0;
-  if (PassesLink(posixPath, false)) return false;
+  ParentFolder folder(posixPath);
   struct stat info;
-  if (lstat(posixPath.c_str(), &info) != 0) return false;
-  // A link to a folder below the confining folder is no folder to write into;
-  // a link that stands for a file is there to be replaced.
+  if (folder.fd < 0 || fstatat(folder.fd, folder.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return false;
+  }
+  // A link that stands for a folder is no folder to write into; a link that
+  // stands for a file is there to be replaced. Below the confining folder the
+  // former is never followed, so it counts as missing.
+  if (!S_ISLNK(info.st_mode) || !IsBelowConfiningFolder(posixPath, ConfiningFolder())) return true;
   struct stat target;
-  return !(S_ISLNK(info.st_mode) && PassesLink(posixPath, true) &&
-           stat(posixPath.c_str(), &target) == 0 && S_ISDIR(target.st_mode));
+  return !(fstatat(folder.fd, folder.name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode));
 }
 
 bool CreateOneFolder(const char* path) {
@@ -260,9 +377,20 @@ bool CreateOneFolder(const char* path) {
       posixPath.compare(posixPath.size() - refused.size(), refused.size(), refused) == 0) {
     return false;
   }
+  if (posixFaults.foldersTaken > 0) {
+    --posixFaults.foldersTaken;
+    NoteFileError(EEXIST);
+    return false;
+  }
   if (posixOutputMode.discard) return SinkFolders().insert(posixPath).second;
-  if (PassesLink(posixPath, false)) return false;
-  if (mkdir(posixPath.c_str(), 0755) == 0) return true;
+  ParentFolder folder(posixPath);
+  if (folder.fd >= 0 && mkdirat(folder.fd, folder.name.c_str(), 0755) == 0) return true;
   NoteFileError(errno);
   return false;
+}
+
+bool IsLinkOrJunction(const char* path) {
+  if (posixOutputMode.discard) return false;
+  struct stat info;
+  return lstat(ToPosixPath(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }

@@ -14,9 +14,6 @@ void SetProgramPath(const std::string& path);
 // Turns a Windows path into the POSIX path it stands for ('\' becomes '/').
 std::string ToPosixPath(const char* path);
 
-// Text of the host's ANSI code page (1252) as UTF-8, for the terminal.
-std::string Utf8FromCp1252(const std::string& text);
-
 // An entry list: sorted, duplicates kept, with a selection flag and item data
 // per item. Names added wait in pending until the next list operation, or
 // ListAddDone, merges them in: names, selected and itemData are read directly
@@ -46,6 +43,7 @@ struct PosixFaults {
   std::string refuseFolder;      // CreateOneFolder refuses a path that ends with this text
   bool failTemporary = false;    // CreateTemporaryFile fails
   bool failMove = false;         // MoveOverFile fails
+  int32_t foldersTaken = 0;      // the next this many CreateOneFolder calls fail, the name taken
 };
 extern PosixFaults posixFaults;
 void ResetPosixFaults();
@@ -72,6 +70,13 @@ int64_t CurrentFilePosition(FileHandle file);
 // errno of the last file service that failed for a reason the system gave, 0
 // when none since the last TakeLastFileError.
 int TakeLastFileError();
+
+// Opens folder (a POSIX path) as a descriptor for the *at calls (O_PATH). Below
+// posixOutputMode.confinedTo, every component after that folder is opened
+// relative to its parent without following links, so a link or a missing folder
+// there gives -1; the confining folder itself, and folders outside it, are opened
+// as named. The caller closes the descriptor.
+int OpenFolderBeneath(const std::string& folder);
 
 // The temporary file being written, if any, removed; safe inside a signal handler.
 void RemoveTemporaryFileInFlight();

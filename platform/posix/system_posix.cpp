@@ -1,5 +1,8 @@
+#include <ftw.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -42,15 +45,20 @@ void GetTempFolder(char* buffer, uint32_t size) {
 // POSIX has no short names: the text stays as it is.
 void ToShortPath(char*, uint32_t) {}
 
-bool MakeUniqueFolder(const char* parent, char* path) {
-  std::string pattern = ToPosixPath(parent) + "qpXXXXXX";
-  if (!mkdtemp(&pattern[0])) return false;
-  if (pattern.size() + 1 > kUniqueFolderPathSize) {
-    rmdir(pattern.c_str());
-    return false;
-  }
-  CopyText(path, kUniqueFolderPathSize, pattern);
-  return true;
+uint32_t RandomNumber() {
+  return static_cast<uint32_t>(getpid()) * 0x9E3779B1u ^ static_cast<uint32_t>(time(nullptr));
 }
 
 void RemoveEmptyFolder(const char* path) { rmdir(ToPosixPath(path).c_str()); }
+
+static int RemoveOne(const char* path, const struct stat*, int, struct FTW*) {
+  remove(path);
+  return 0;
+}
+
+void RemoveFolderTree(const char* path) {
+  std::string folder = ToPosixPath(path);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  // Depth first, links not followed: a link is removed, not what it names.
+  nftw(folder.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+}

@@ -12,8 +12,10 @@ EntryList GetEntryList(WindowHandle dialog, int32_t listId) {
 
 // A fill runs from ListReset to ListAddDone with redrawing held off, so that the
 // list box does not repaint and resize its scroll bar for every item added.
+void ListHoldRedraw(EntryList list) { Send(list, WM_SETREDRAW, FALSE, 0); }
+
 void ListReset(EntryList list) {
-  Send(list, WM_SETREDRAW, FALSE, 0);
+  ListHoldRedraw(list);
   Send(list, LB_RESETCONTENT, 0, 0);
 }
 

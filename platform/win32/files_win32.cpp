@@ -24,28 +24,37 @@ static bool NameInUse(const char* path) {
   return error == ERROR_ACCESS_DENIED && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Makes and opens a new file named "qpXXXX.tmp" (four hex digits) in folder with
-// one CreateFileA: CREATE_NEW refuses a name in use, and the next number is
-// tried. Numbers run on from one call to the next, starting at the tick count.
-FileHandle CreateTemporaryFile(const char* folder, char* temporaryPath) {
+// Makes and opens a new file in the target folder, the shortest place it can
+// have on the entry's volume (the rename works across folders there): a path
+// that fits for the entry must not fail for its temporary file. Its name is
+// "qpXXXX.tmp" (four hex digits), cut to what fits below MAX_PATH; the target
+// folder leaves room for three characters at least. One CreateFileA per name:
+// CREATE_NEW refuses a name in use, and the next number is tried. Numbers run on
+// from one call to the next, starting at the tick count.
+FileHandle CreateTemporaryFile(const char* targetFolder, const char*, char* temporaryPath) {
   static const char kName[] = "qp0000.tmp";
   static const char kHexDigits[] = "0123456789ABCDEF";
+  const int32_t kLongestPath = MAX_PATH - 1;
   const int32_t kNumberStart = 2;
   const int32_t kNumberDigits = 4;
   const uint32_t kNumbers = 0x10000;
   static uint16_t nextNumber;
 
-  int32_t length = static_cast<int32_t>(strlen(folder));
-  if (length + 1 + static_cast<int32_t>(sizeof kName) > kTemporaryPathCapacity) return kInvalidFile;
-  memcpy(temporaryPath, folder, static_cast<size_t>(length));
-  if (length > 0 && folder[length - 1] != '\\') temporaryPath[length++] = '\\';
+  int32_t length = static_cast<int32_t>(strlen(targetFolder));
+  memcpy(temporaryPath, targetFolder, static_cast<size_t>(length));
+  if (length > 0 && targetFolder[length - 1] != '\\') temporaryPath[length++] = '\\';
+  int32_t room = kLongestPath - length;
+  if (room <= 0) return kInvalidFile;
   memcpy(temporaryPath + length, kName, sizeof kName);
+  if (room < static_cast<int32_t>(sizeof kName) - 1) temporaryPath[length + room] = 0;
   char* digits = temporaryPath + length + kNumberStart;
   if (nextNumber == 0) nextNumber = static_cast<uint16_t>(GetTickCount());
   for (uint32_t tried = 0; tried < kNumbers; ++tried) {
     uint32_t number = nextNumber++;
-    for (int32_t i = kNumberDigits - 1; i >= 0; --i, number >>= 4)
-      digits[i] = kHexDigits[number & 0xF];
+    for (int32_t i = kNumberDigits - 1; i >= 0; --i, number >>= 4) {
+      // Digits cut off with the name are not written over its end.
+      if (i < room - kNumberStart) digits[i] = kHexDigits[number & 0xF];
+    }
     HANDLE file = CreateFileA(temporaryPath, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return reinterpret_cast<FileHandle>(file);
@@ -79,6 +88,13 @@ int32_t SystemSetPosition(FileHandle file, int32_t offset) {
   return position == INVALID_SET_FILE_POINTER ? -1 : static_cast<int32_t>(position);
 }
 
+int32_t FileSizeOf(FileHandle file) {
+  DWORD high = 0;
+  DWORD size = GetFileSize(AsHandle(file), &high);
+  return size == INVALID_FILE_SIZE || high != 0 || size > 0x7FFFFFFFu ? -1
+                                                                      : static_cast<int32_t>(size);
+}
+
 bool SystemClose(FileHandle file) { return CloseHandle(AsHandle(file)) != FALSE; }
 
 bool FindFirstMatch(const char* pattern) {
@@ -92,3 +108,8 @@ bool FindFirstMatch(const char* pattern) {
 bool NameExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool CreateOneFolder(const char* path) { return CreateDirectoryA(path, nullptr) != FALSE; }
+
+bool IsLinkOrJunction(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}

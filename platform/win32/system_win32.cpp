@@ -1,9 +1,9 @@
 #include <windows.h>
 #include <string.h>
 
+#include "archive/paths.h"
+#include "platform/memory.h"
 #include "platform/system.h"
-
-const size_t kTempFileFolderLimit = MAX_PATH - 14;
 
 uint32_t GetProgramPath(char* buffer, uint32_t size) {
   return GetModuleFileNameA(nullptr, buffer, size);
@@ -19,17 +19,53 @@ void ToShortPath(char* text, uint32_t size) {
   GetShortPathNameA(text, text, size);
 }
 
-// GetTempFileNameA creates an empty file under a name no other file there has;
-// that file gives way to a folder of the same name. Should something take the
-// name in between, CreateDirectoryA fails rather than hand out a folder that
-// another program made.
-bool MakeUniqueFolder(const char* parent, char* path) {
-  // The documented limit of GetTempFileNameA's folder; it keeps the name within
-  // path's room. Wine does not check it and would write past path.
-  if (strlen(parent) > kTempFileFolderLimit) return false;
-  if (!GetTempFileNameA(parent, "qp", 0, path)) return false;
-  DeleteFileA(path);
-  return CreateDirectoryA(path, nullptr) != FALSE;
-}
+uint32_t RandomNumber() { return GetTickCount(); }
 
 void RemoveEmptyFolder(const char* path) { RemoveDirectoryA(path); }
+
+// Removes what the folder holds; path holds the folder and its backslash in its
+// first `length` characters and has room for kPathCapacity.
+static void RemoveFolderContents(char* path, uint32_t length) {
+  memcpy(path + length, "*", 2);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(path, &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const char* name = found.cFileName;
+    if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
+    uint32_t nameLength = strlen(name);
+    // A path too long for the buffer is left where it is.
+    if (length + nameLength + 2 > static_cast<uint32_t>(kPathCapacity)) continue;
+    memcpy(path + length, name, nameLength + 1);
+    DWORD attributes = found.dwFileAttributes;
+    bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      // A read-only file cannot be deleted; a link's attributes would be its target's.
+      if (!link && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+      }
+      DeleteFileA(path);
+      continue;
+    }
+    // A junction or a folder link is removed as it stands: RemoveDirectoryA on the
+    // link removes the link, whatever its target holds.
+    if (!link) {
+      path[length + nameLength] = '\\';
+      RemoveFolderContents(path, length + nameLength + 1);
+      path[length + nameLength] = 0;
+    }
+    RemoveDirectoryA(path);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+void RemoveFolderTree(const char* path) {
+  char* buffer = static_cast<char*>(AllocateMemory(kPathCapacity));
+  uint32_t length = strlen(path);
+  if (length + 2 <= static_cast<uint32_t>(kPathCapacity)) {
+    memcpy(buffer, path, length + 1);
+    RemoveFolderContents(buffer, length);
+    RemoveDirectoryA(path);
+  }
+  ReleaseMemory(buffer);
+}

@@ -102,7 +102,9 @@ FileHandle CreateOutputFile(const char* path) {
   return FromHandle(file);
 }
 
-FileHandle CreateTemporaryFile(const char* folder, char* temporaryPath) {
+// Made in the entry's own folder, as the Linux build makes it, so that both
+// leave the same names behind when stopped.
+FileHandle CreateTemporaryFile(const char*, const char* folder, char* temporaryPath) {
   if (posixOutputMode.discard) {
     temporaryPath[0] = 0;
     return FromHandle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -240,4 +242,18 @@ bool CreateOneFolder(const char* path) {
   if (CreateDirectoryW(WideFromUtf8(text).c_str(), nullptr)) return true;
   NoteFileError();
   return false;
+}
+
+int32_t FileSizeOf(FileHandle file) {
+  LARGE_INTEGER size;
+  const LONGLONG kLargestSize = 0x7FFFFFFF;
+  if (!GetFileSizeEx(ToHandle(file), &size) || size.QuadPart > kLargestSize) return -1;
+  return static_cast<int32_t>(size.QuadPart);
+}
+
+// Any reparse point counts: a symbolic link, a junction, a mount point.
+bool IsLinkOrJunction(const char* path) {
+  if (posixOutputMode.discard) return false;
+  DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }

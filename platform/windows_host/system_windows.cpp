@@ -41,21 +41,42 @@ void GetTempFolder(char* buffer, uint32_t size) {
 // The host tool shows and compares names as given: no short forms.
 void ToShortPath(char*, uint32_t) {}
 
-bool MakeUniqueFolder(const char* parent, char* path) {
-  const int kAttempts = 100;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    char name[32];
-    snprintf(name, sizeof name, "qp%lX-%X", static_cast<unsigned long>(GetCurrentProcessId()),
-             static_cast<unsigned>(GetTickCount() + attempt));
-    std::string folder = std::string(parent) + name;
-    if (folder.size() + 1 > kUniqueFolderPathSize) return false;
-    if (CreateDirectoryW(WideFromUtf8(folder).c_str(), nullptr)) {
-      CopyText(path, kUniqueFolderPathSize, folder);
-      return true;
-    }
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
-  }
-  return false;
+uint32_t RandomNumber() {
+  return static_cast<uint32_t>(GetCurrentProcessId()) * 0x9E3779B1u ^ GetTickCount();
 }
 
 void RemoveEmptyFolder(const char* path) { RemoveDirectoryW(WideFromUtf8(path).c_str()); }
+
+// Removes what path names and, for a real folder, everything below it first. A
+// link or junction is removed itself: its target is never entered.
+static void RemoveTree(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  }
+  if (!folder) {
+    DeleteFileW(path.c_str());
+    return;
+  }
+  if (!link) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+void RemoveFolderTree(const char* path) {
+  std::wstring folder = WideFromUtf8(path);
+  while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  RemoveTree(folder);
+}

@@ -54,14 +54,10 @@ const std::map<std::string, std::string>& Exceptions() {
   static const char kLetterCase[] =
       "Windows file names do not tell letter case apart, the host's do: where the stub "
       "writes the second name into the first one's file (or folder), qpsfx writes two";
-  static const char kAnsiNames[] =
-      "a name outside ASCII reaches the file system as text of the ANSI code page (a UTF-8 "
-      "name converted to it first): Wine stores that text in UTF-8 (0xE9 becomes the UTF-8 "
-      "of e acute), qpsfx stores the code page's bytes as they stand";
   static const std::map<std::string, std::string> exceptions = {
-      {"walk/seed-s5", kLetterCase},       {"names/case-files", kLetterCase},
-      {"names/case-folders", kLetterCase}, {"names/latin1", kAnsiNames},
-      {"names/utf8", kAnsiNames},
+      {"walk/seed-s5", kLetterCase},
+      {"names/case-files", kLetterCase},
+      {"names/case-folders", kLetterCase},
   };
   return exceptions;
 }
@@ -206,13 +202,15 @@ void AddNameCases(std::vector<Case>& cases) {
       // Case variants: one file on Windows, two on POSIX.
       {"case-files", {"Same.txt", "SAME.TXT"}},
       {"case-folders", {"dir/a.txt", "DIR/b.txt"}},
-      // High bytes in names (8-bit text of the ANSI code page).
+      // High bytes in names (8-bit text of the system's ANSI code page, 1252 in the
+      // prefix), written in UTF-8 by both: the stub's manifest asks for UTF-8.
       {"latin1", {"caf\xE9.txt"}},
-      // UTF-8 names (general purpose flag bit 11): one the code page holds, one it
-      // does not, a full-width dot pair that must not turn into "..".
+      // UTF-8 names (general purpose flag bit 11): Latin, Japanese, an emoji, and a
+      // full-width dot pair, ordinary characters that must not turn into "..".
       {"utf8", {"caf\xC3\xA9/na\xC3\xAFve.txt"}, kUtf8Flag},
       {"utf8-unmappable", {"\xE6\x97\xA5\xE6\x9C\xAC.txt"}, kUtf8Flag},
       {"utf8-fullwidth-dots", {"\xEF\xBC\x8E\xEF\xBC\x8E/up.txt"}, kUtf8Flag},
+      {"utf8-emoji", {"\xF0\x9F\x98\x80/\xCE\xA9.txt"}, kUtf8Flag},
   };
   for (auto& c : table) {
     std::vector<ZipEntrySpec> entries = {Entry("first.txt", "first\n", kDeflated)};
@@ -245,6 +243,33 @@ void AddLayoutCases(std::vector<Case>& cases) {
                    {}});
   cases.push_back({"layout/streamed-stored",
                    BuildZip({streamedStored, Entry("after.txt", "after", kDeflated)}).bytes,
+                   true,
+                   {}});
+  // Streamed entries as other zippers write them, and ones that cannot be
+  // delimited; data of another size than its header gives.
+  ZipEntrySpec unsigned_ = streamed;
+  unsigned_.descriptorSignature = false;
+  ZipEntrySpec nested =
+      Entry("nested.docx", BuildZip({Entry("word/x.xml", "x", kStored)}).bytes, kStored);
+  nested.streamed = true;
+  ZipEntrySpec lying = streamedStored;
+  lying.descriptorCrc = 0x12345678;
+  ZipEntrySpec sized = Entry("sized.txt", TextLikeBytes(5000, 10), kDeflated);
+  sized.size = 100;
+  const std::pair<const char*, ZipEntrySpec> oddities[] = {{"layout/streamed-unsigned", unsigned_},
+                                                           {"layout/streamed-nested-zip", nested},
+                                                           {"layout/streamed-lying", lying},
+                                                           {"layout/size-mismatch", sized}};
+  for (const auto& [name, entry] : oddities) {
+    cases.push_back({name,
+                     BuildZip({Entry("before.txt", "before", kStored), entry,
+                               Entry("after.txt", "after", kDeflated)})
+                         .bytes,
+                     true,
+                     {}});
+  }
+  cases.push_back({"layout/streamed-no-directory",
+                   BuildZip({Entry("a.txt", "a", kDeflated), streamedStored}, false).bytes,
                    true,
                    {}});
   cases.push_back({"layout/empty-archive", BuildZip({}).bytes, true, {}});

@@ -49,7 +49,7 @@ TEST(ArchiveErrors, EmptyArchiveIsReportedOnceAndTwiceWithoutFileList) {
                       "sync\nclick main 2\nexit\n";
     Outcome outcome = RunScenario(scenario);
     EXPECT_EQ(outcome.transcript,
-              expected + Main(c.shown) + (damaged ? kFailure : "") + "exit 0 started=0\n")
+              expected + Main(c.shown) + (damaged ? kFailure : "") + "exit 2 started=0\n")
         << "block of " << c.block.size() << " bytes";
     EXPECT_TRUE(outcome.Tree("cwd").empty());
   }
@@ -65,7 +65,7 @@ TEST(ArchiveErrors, ArchiveCutAtAHeaderIsReportedAsFailure) {
                    "show main\nclick main 2\nexit\n";
   Outcome outcome = RunScenario(scenario);
   std::string main = Main("filelist=shown hint=shown lists=1/0");
-  EXPECT_EQ(outcome.transcript, kHeaderMissing + main + kFailure + main + "exit 0 started=0\n");
+  EXPECT_EQ(outcome.transcript, kHeaderMissing + main + kFailure + main + "exit 2 started=0\n");
   EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"a.txt=a\n"}));
 }
 
@@ -82,7 +82,7 @@ TEST(ArchiveErrors, CrcMismatchIsReportedAtTheEndAndLeavesNoFileBehind) {
   scenario.steps = kExtractThenCancel;
   Outcome outcome = RunScenario(scenario);
   std::string main = Main("filelist=shown hint=shown lists=3/0");
-  EXPECT_EQ(outcome.transcript, main + kFailure + main + "exit 0 started=0\n");
+  EXPECT_EQ(outcome.transcript, main + kFailure + main + "exit 2 started=0\n");
   EXPECT_EQ(outcome.Tree("cwd"),
             (std::vector<std::string>{"good.txt=good\n", "kept.txt=the good old file\n"}));
 }
@@ -100,7 +100,7 @@ TEST(ArchiveErrors, HeldFileIsNotReplaced) {
   std::string main = Main("filelist=shown hint=shown lists=2/0");
   EXPECT_EQ(outcome.transcript, main +
                                     "message warning \"Cannot open file {work}\\cwd\\held.txt\"\n" +
-                                    kFailure + main + "exit 0 started=0\n");
+                                    kFailure + main + "exit 2 started=0\n");
   EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"free.txt=free\n", "held.txt=old\n"}));
 }
 
@@ -113,7 +113,7 @@ TEST(ArchiveErrors, UnknownMethodEndsTheWalkAndLeavesNoFile) {
   Outcome outcome = RunScenario(scenario);
   std::string main = Main("filelist=shown hint=shown lists=3/0");
   EXPECT_EQ(outcome.transcript,
-            main + "message error \"Unknown compression type\"\n" + main + "exit 0 started=0\n");
+            main + "message error \"Unknown compression type\"\n" + main + "exit 2 started=0\n");
   EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"first.txt=first\n"}));
 }
 
@@ -128,7 +128,7 @@ TEST(ArchiveErrors, NamesThatClimbOutOfTheFolderAreRefused) {
   EXPECT_EQ(outcome.transcript, Main("filelist=shown hint=shown lists=3/0") +
                                     "message warning \"Invalid filename ../evil.txt\"\n"
                                     "message warning \"Invalid filename sub/../../evil2.txt\"\n" +
-                                    kFailure + "exit 0 started=0\n");
+                                    kFailure + "exit 2 started=0\n");
   EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"good.txt=good\n"}));
   EXPECT_FALSE(outcome.Has("evil.txt"));
   EXPECT_FALSE(outcome.Has("evil2.txt"));
@@ -147,11 +147,13 @@ TEST(ArchiveErrors, DeviceAndForbiddenNamesAreRefused) {
   std::string expected = Main("filelist=shown hint=shown lists=6/0");
   for (const char* name : names) {
     scenario.steps += "message\n";
-    expected += std::string("message warning \"Invalid filename ") + name + "\"\n";
+    // The raw name of code page 1252 is read in it and shown in UTF-8.
+    std::string shown = std::string(name) == "COM\xB9" ? "COM\xC2\xB9" : name;
+    expected += "message warning \"Invalid filename " + shown + "\"\n";
   }
   scenario.steps += "message\nsync\nclick main 2\nexit\n";
   Outcome outcome = RunScenario(scenario);
-  EXPECT_EQ(outcome.transcript, expected + kFailure + "exit 0 started=0\n");
+  EXPECT_EQ(outcome.transcript, expected + kFailure + "exit 2 started=0\n");
   EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"good.txt=good\n"}));
 }
 
@@ -163,7 +165,147 @@ TEST(ArchiveErrors, EmptyNameEndsTheListing) {
   Outcome outcome = RunScenario(scenario);
   EXPECT_EQ(outcome.transcript, "message error \"Invalid filename \"\n" +
                                     Main("filelist=shown hint=shown lists=1/0") +
-                                    "exit 0 started=0\n");
+                                    "exit 2 started=0\n");
+}
+
+// Entries that leave CRC and sizes to a data descriptor, as a zipper writing to
+// a pipe makes them: their central record delimits them; where it is missing or
+// the descriptor says otherwise, the archive is damaged from there on.
+TEST(ArchiveErrors, StreamedEntriesAreExtractedOrEndTheWalkAsDamage) {
+  const std::string data = "streamed data\n";
+  auto streamed = [&](uint16_t method, bool signature, const std::string& bytes) {
+    ZipEntrySpec entry = Entry("s.bin", bytes, method);
+    entry.streamed = true;
+    entry.descriptorSignature = signature;
+    return entry;
+  };
+  std::string nested = BuildZip({Entry("inner.txt", "inner\n", kStored)}).bytes;
+  ZipEntrySpec lying = streamed(kStored, true, data);
+  lying.descriptorCrc = 0x12345678;
+  const std::string done = "message information \"All files have been extracted successful.\"\n";
+  struct Case {
+    const char* what;
+    ZipEntrySpec entry;
+    bool centralDirectory;
+    bool extracted;
+  };
+  const Case cases[] = {
+      {"stored", streamed(kStored, true, data), true, true},
+      {"stored, no descriptor signature", streamed(kStored, false, data), true, true},
+      {"deflated, no descriptor signature", streamed(kDeflated, false, data), true, true},
+      {"a ZIP stored in it", streamed(kStored, true, nested), true, true},
+      {"descriptor against central record", lying, true, false},
+      {"no central directory", streamed(kStored, true, data), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario scenario;
+    scenario.sfx = BuildSfx(
+        "",
+        BuildZip({Entry("a.txt", "a\n", kDeflated), c.entry, Entry("z.txt", "z\n", kStored)},
+                 c.centralDirectory)
+            .bytes,
+        StubImage());
+    Outcome outcome;
+    if (c.extracted) {
+      scenario.steps = "start\nwait main\nclick main 1\nmessage\nexit\n";
+      outcome = RunScenario(scenario);
+      EXPECT_EQ(outcome.transcript,
+                Main("filelist=shown hint=shown lists=3/0") + done + "exit 0 started=0\n");
+      EXPECT_EQ(outcome.Tree("cwd"),
+                (std::vector<std::string>{"a.txt=a\n", "s.bin=" + c.entry.data, "z.txt=z\n"}));
+    } else {
+      scenario.steps = std::string("start\nmessage\n") + (kExtractThenCancel + 6);
+      outcome = RunScenario(scenario);
+      std::string main = Main("filelist=shown hint=shown lists=1/0");
+      EXPECT_EQ(outcome.transcript, kHeaderMissing + main + kFailure + main + "exit 0 started=0\n");
+      EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"a.txt=a\n"}));
+    }
+  }
+}
+
+// Data of another size than its header gives fails, whatever its CRC-32 says.
+TEST(ArchiveErrors, DataOfAnotherSizeThanItsHeaderSaysFails) {
+  ZipEntrySpec longer = Entry("longer.txt", std::string(5000, 'x'), kDeflated);
+  longer.size = 100;
+  ZipEntrySpec shorter = Entry("shorter.txt", "short\n", kStored);
+  shorter.size = 7;
+  Scenario scenario;
+  scenario.sfx = MakeSfx("", {longer, shorter, Entry("good.txt", "good\n", kDeflated)});
+  scenario.steps = kExtractThenCancel;
+  Outcome outcome = RunScenario(scenario);
+  std::string main = Main("filelist=shown hint=shown lists=3/0");
+  EXPECT_EQ(outcome.transcript, main + kFailure + main + "exit 0 started=0\n");
+  EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"good.txt=good\n"}));
+}
+
+// A block whose lengths add up to more than it holds: the texts end with the
+// block, and a run command cut there, its tail in the archive, is never started.
+TEST(ArchiveErrors, BlockTextsEndWithTheBlockAndACutCommandIsNotStarted) {
+  std::string block = "@QP\x0A";
+  block += static_cast<char>(10);   // intro
+  block += static_cast<char>(0);    // folder
+  block += static_cast<char>(250);  // command: 239 bytes in the block, 11 behind it
+  block += "Intro text";
+  std::string command = "##setup.exe|";
+  block += command + std::string(239 - command.size(), 'p');
+  Scenario scenario;
+  scenario.sfx = BuildSfx(block, BuildZip({Entry("setup.exe", MarkerProgram(), kDeflated)}).bytes,
+                          StubImage());
+  scenario.steps = "start\nwait main\nclick main 1\nmessage\nexit\n";
+  Outcome outcome = RunScenario(scenario);
+  EXPECT_EQ(outcome.transcript,
+            "main folder=\"{work}\\cwd\" intro=\"Intro text\" overwrite=checked filelist=shown "
+            "hint=shown lists=1/0\n"
+            "message information \"All files have been extracted successful.\"\n"
+            "exit 0 started=0\n");
+  EXPECT_FALSE(outcome.Has("cwd/marker.txt"));
+}
+
+// A link (or junction) that already stands below the target folder is never
+// written through: its entry fails with "Error in directory "; the target folder
+// itself may be one.
+TEST(ArchiveErrors, LinkBelowTheTargetFailsItsEntry) {
+  Scenario scenario;
+  scenario.sfx = MakeSfx(
+      "", {Entry("data/x.txt", "evil\n", kDeflated), Entry("good.txt", "good\n", kDeflated)});
+  scenario.files["elsewhere/keep.txt"] = "far end\n";
+  scenario.links["cwd/data"] = "elsewhere";
+  scenario.steps =
+      "start\nwait main\nclick main 1\nmessage\nmessage\nsync\nshow main\nclick main 2\nexit\n";
+  Outcome outcome = RunScenario(scenario);
+  std::string main = Main("filelist=shown hint=shown lists=2/0");
+  EXPECT_EQ(outcome.transcript, main +
+                                    "message warning \"Error in directory {work}\\cwd\\data\"\n" +
+                                    kFailure + main + "exit 0 started=0\n");
+  EXPECT_EQ(outcome.Tree("elsewhere"), std::vector<std::string>{"keep.txt=far end\n"});
+
+  // Extracted into the link itself, as the target folder.
+  scenario.steps =
+      "start\nwait main\nset main 101 {work}\\cwd\\data\nclick main 1\nmessage\nexit\n";
+  outcome = RunScenario(scenario);
+  EXPECT_EQ(outcome.Tree("elsewhere"),
+            (std::vector<std::string>{"data/", "data/x.txt=evil\n", "good.txt=good\n",
+                                      "keep.txt=far end\n"}));
+}
+
+// An entry whose path fits is extracted: its temporary file takes no room of its
+// own. Here the folder has 250 characters and the name 6 (257 in all): a
+// temporary name of 10 characters beside the file would not fit.
+TEST(ArchiveErrors, EntryWhosePathFitsIsNotRefusedForItsTemporaryFile) {
+  const size_t kFolderLength = 250;
+  const size_t kNameLength = 6;
+  std::string cwd = WorkFolder() + "\\cwd\\";
+  std::string folder = std::string(kFolderLength - cwd.size() + 1, 'f');
+  std::string name = folder + "/" + std::string(kNameLength, 'n');
+  Scenario scenario;
+  scenario.sfx = MakeSfx("", {Entry(name, "fits\n", kDeflated)});
+  scenario.steps = "start\nwait main\nclick main 1\nmessage\nexit\n";
+  Outcome outcome = RunScenario(scenario);
+  EXPECT_EQ(outcome.transcript, Main("filelist=shown hint=shown lists=1/0") +
+                                    "message information \"All files have been extracted "
+                                    "successful.\"\nexit 0 started=0\n");
+  EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{folder + "/", name + "=fits\n"}));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ exit
 )";
   Outcome outcome = RunScenario(scenario);
   EXPECT_EQ(outcome.transcript, std::string(kMain) + "password masked=yes text=\"\"\n" + kFailure +
-                                    kMain + "exit 0 started=0\n");
+                                    kMain + "exit 2 started=0\n");
   // The broken entry leaves no file.
   EXPECT_EQ(outcome.Tree("cwd").size(), 2u);
 }
@@ -69,7 +69,7 @@ exit
       "lists=2/0\n";
   EXPECT_EQ(outcome.transcript,
             main + "message warning \"Cannot open file {work}\\cwd\\blocked.txt\"\n" + kFailure +
-                main + "exit 0 started=0\n");
+                main + "exit 2 started=0\n");
   EXPECT_EQ(outcome.Read("cwd/a.txt"), "a\n");
 }
 
@@ -100,7 +100,7 @@ exit
                                     "password masked=yes text=\"\"\n" +
                                     kFailure +
                                     "filelist +broken.txt -locked.txt -plain.txt\n"
-                                    "exit 0 started=0\n");
+                                    "exit 2 started=0\n");
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ exit
   EXPECT_EQ(outcome.transcript, std::string(kMain) +
                                     "filelist +alpha.txt +m/beta.txt +zeta.txt\n"
                                     "drawn filelist 301 yes\n" +
-                                    kMain + "exit 0 started=0\n");
+                                    kMain + "exit 1 started=0\n");
 }
 
 TEST(FileList, CancelReturnsToTheMainDialogAndTheNextListStartsAllSelected) {
@@ -85,7 +85,7 @@ exit
   EXPECT_EQ(outcome.transcript, std::string(kMain) +
                                     "filelist +alpha.txt +m/beta.txt +zeta.txt\n"
                                     "filelist +alpha.txt +m/beta.txt +zeta.txt\n" +
-                                    kMain + "exit 0 started=0\n");
+                                    kMain + "exit 1 started=0\n");
   EXPECT_TRUE(outcome.Tree("cwd").empty());
 }
 
@@ -111,7 +111,7 @@ exit
   EXPECT_EQ(outcome.transcript, std::string(kMain) +
                                     "filelist +alpha.txt +m/beta.txt +zeta.txt\n"
                                     "filelist -alpha.txt -m/beta.txt -zeta.txt\n"
-                                    "exit 0 started=0\n");
+                                    "exit 1 started=0\n");
   EXPECT_TRUE(outcome.Tree("cwd").empty());
 }
 
@@ -147,23 +147,33 @@ exit
                                       "zeta.txt=zeta\n"}));
 }
 
-TEST(FileList, UsesTheFolderLastTakenNotOneTypedSince) {
-  Scenario scenario;
-  scenario.sfx = MakeSfx("", kThreeFiles);
-  scenario.steps = R"(start
-wait main
-set main 101 {work}\typed
-click main 3
-wait filelist
-click filelist 1
-message
-exit
-)";
-  Outcome outcome = RunScenario(scenario);
-  EXPECT_EQ(outcome.transcript, std::string(kMain) + "filelist +alpha.txt +m/beta.txt +zeta.txt\n" +
-                                    kSuccess + "exit 0 started=0\n");
-  EXPECT_EQ(outcome.Tree("cwd").size(), 4u);
-  EXPECT_FALSE(outcome.Has("typed"));
+// The file list extracts into the folder the main dialog's edit shows, taken as
+// Extract takes it: a typed folder with its trailing backslash removed, an empty
+// edit replaced by the current folder, which the edit then shows.
+TEST(FileList, UsesTheFolderTheMainDialogShows) {
+  struct Case {
+    const char* typed;
+    const char* shown;  // the main dialog while the file list is open
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"{work}\\typed\\", "{work}\\typed\\", "typed"},
+      {"", "{work}\\cwd", "cwd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Scenario scenario;
+    scenario.sfx = MakeSfx("", kThreeFiles);
+    scenario.steps = std::string("start\nwait main\nset main 101 ") + c.typed +
+                     "\nclick main 3\nwait filelist\nshow main\nclick filelist 1\nmessage\nexit\n";
+    Outcome outcome = RunScenario(scenario);
+    EXPECT_EQ(outcome.transcript,
+              std::string(kMain) + "filelist +alpha.txt +m/beta.txt +zeta.txt\nmain folder=\"" +
+                  c.shown +
+                  "\" intro=\"\" overwrite=checked filelist=shown hint=shown lists=3/0\n" +
+                  kSuccess + "exit 0 started=0\n");
+    EXPECT_EQ(outcome.Tree(c.folder).size(), 4u);
+  }
 }
 
 }  // namespace

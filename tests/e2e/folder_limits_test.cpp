@@ -42,7 +42,7 @@ TEST(FolderLimits, TypedFolderOverTheLimitThatDoesNotExistIsRefusedNotCut) {
   Outcome outcome = RunScenario(scenario);
   std::string shown = "{work}" + typed.substr(WorkFolder().size());
   EXPECT_EQ(outcome.transcript, Main("{work}\\cwd") + "message warning \"Error in directory " +
-                                    shown + "\"\n" + Main(shown) + "exit 0 started=0\n");
+                                    shown + "\"\n" + Main(shown) + "exit 1 started=0\n");
   // Neither the folder cut at 255 characters nor any part of the typed one was made.
   EXPECT_FALSE(std::filesystem::exists(outcome.Path(Relative(typed.substr(0, 255)))));
   EXPECT_FALSE(std::filesystem::exists(outcome.Path(std::string(40, 'd'))));
@@ -75,7 +75,7 @@ TEST(FolderLimits, TemporaryFolderOverTheLimitExtractsNothing) {
                    "main\nclick main 2\nexit\n";
   Outcome outcome = RunScenario(scenario);
   EXPECT_EQ(outcome.transcript, Main("##") + "message warning \"Error in directory ##\"\n" +
-                                    kFailure + Main("##") + "exit 0 started=0\n");
+                                    kFailure + Main("##") + "exit 2 started=0\n");
   EXPECT_TRUE(outcome.Tree("cwd").empty());
   EXPECT_FALSE(std::filesystem::exists(outcome.Path(std::string(40, 'd'))));
 }

@@ -65,7 +65,7 @@ TEST(Launch, NothingStartsAfterAnIncompleteExtraction) {
             std::string(kMain) + "lists=2/0\n" +
                 "message error \"Couldn't get extracted the selected files.\"\n" + kMain +
                 "lists=2/0\n"
-                "exit 0 started=0\n");
+                "exit 2 started=0\n");
   EXPECT_TRUE(outcome.Has("out/setup.exe"));
   EXPECT_FALSE(outcome.Has("out/marker.txt"));
 }

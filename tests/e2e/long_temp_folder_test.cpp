@@ -51,32 +51,31 @@ std::string ShownFolder(const std::string& transcript) {
   return shown.substr(0, shown.find('"'));
 }
 
-// The temporary folder as default folder ("##"): beyond 255 characters it is taken
-// in short form when it exists, and the current folder stands in when it does not.
-TEST(LongFolders, TemporaryFolderBeyond255CharactersIsShortenedOrRefused) {
+// The temporary folder as default folder ("##"): too long to hold a folder of
+// the run's own, whether it exists or not, it is never taken itself: the user is
+// told, the folder edit stays empty, and Extract then takes the current folder
+// (and, the extraction complete, the dialog ends).
+TEST(LongFolders, TemporaryFolderTooLongForAFolderOfItsOwnIsNeverTakenItself) {
   std::string deep = DeepFolder(258);
-  Scenario scenario;
-  scenario.sfx =
-      MakeSfx(BuildConfigBlock(0x0A, "", "##", ""), {Entry("a.txt", "alpha", kDeflated)});
-  scenario.files["cwd/" + deep + "/keep"] = "";
-  scenario.steps = "env TMP=" + Windows(deep) + "\nenv TEMP=" + Windows(deep) +
-                   "\nstart\nwait main\nclick main 1\nmessage\nexit\n";
-  Outcome outcome = RunScenario(scenario);
-  std::string shown = ShownFolder(outcome.transcript);
-  EXPECT_LE(shown.size(), 255u) << shown;
-  EXPECT_EQ(shown.back(), '\\') << shown;
-  // Too long to hold a folder of the run's own: the entries go to the temporary
-  // folder itself, and nothing else is made there.
-  EXPECT_EQ(outcome.Tree("cwd/" + deep), (std::vector<std::string>{"a.txt=alpha", "keep="}));
-
   std::string missing = DeepFolder(258);
   missing.back() = 'x';
-  scenario.files.clear();
-  scenario.steps = "env TMP=" + Windows(missing) + "\nenv TEMP=" + Windows(missing) +
-                   "\nstart\nwait main\nclick main 1\nmessage\nexit\n";
-  outcome = RunScenario(scenario);
-  EXPECT_EQ(ShownFolder(outcome.transcript), "{work}\\cwd") << outcome.transcript;
-  EXPECT_EQ(outcome.Read("cwd/a.txt"), "alpha");
+  for (const std::string& temp : {deep, missing}) {
+    SCOPED_TRACE(temp);
+    Scenario scenario;
+    scenario.sfx =
+        MakeSfx(BuildConfigBlock(0x0A, "", "##", ""), {Entry("a.txt", "alpha", kDeflated)});
+    scenario.files["cwd/" + deep + "/keep"] = "";
+    scenario.steps = "env TMP=" + Windows(temp) + "\nenv TEMP=" + Windows(temp) +
+                     "\nstart\nmessage\nwait main\nclick main 1\nmessage\nexit\n";
+    Outcome outcome = RunScenario(scenario);
+    std::string shownTemp = "{work}" + Windows(temp).substr(WindowsPath(ScenarioFolder()).size());
+    EXPECT_EQ(outcome.transcript.substr(0, outcome.transcript.find('\n') + 1),
+              "message warning \"Error in directory " + shownTemp + "\\\"\n");
+    EXPECT_EQ(ShownFolder(outcome.transcript), "") << outcome.transcript;
+    EXPECT_EQ(outcome.Read("cwd/a.txt"), "alpha");
+    // Nothing was made in the temporary folder.
+    EXPECT_EQ(outcome.Tree("cwd/" + deep), std::vector<std::string>{"keep="});
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ namespace {
 
 const char kSuccess[] = "message information \"All files have been extracted successful.\"\n";
 const char kExitClean[] = "exit 0 started=0\n";
+const char kExitCancelled[] = "exit 1 started=0\n";
 
 const std::vector<ZipEntrySpec> kTwoFiles = {Entry("a.txt", "alpha\n", kDeflated),
                                              Entry("b/c.txt", "gamma gamma gamma\n", kStored)};
@@ -15,9 +16,7 @@ const std::vector<ZipEntrySpec> kTwoFiles = {Entry("a.txt", "alpha\n", kDeflated
 TEST(MainDialog, WithoutBlockOffersEverythingAndExtractsAllIntoTheCurrentFolder) {
   Scenario scenario;
   scenario.sfx = MakeSfx("", kTwoFiles);
-  // Arguments change nothing.
-  scenario.steps = R"(args /S some arguments
-start
+  scenario.steps = R"(start
 wait main
 click main 1
 message
@@ -172,7 +171,7 @@ exit
   const std::string browse = "browse caption=\"Browse for Folder\"\n";
   const std::string head = cwd + browse + cwd + browse + "main folder=\"C:\\users\\";
   ASSERT_EQ(outcome.transcript.substr(0, head.size()), head);
-  EXPECT_NE(outcome.transcript.find("\\Desktop" + rest + kExitClean), std::string::npos)
+  EXPECT_NE(outcome.transcript.find("\\Desktop" + rest + kExitCancelled), std::string::npos)
       << outcome.transcript;
   EXPECT_TRUE(outcome.Tree("cwd").empty());
 }
@@ -185,7 +184,7 @@ TEST(MainDialog, CancelEndsWithoutExtracting) {
   EXPECT_EQ(outcome.transcript,
             "main folder=\"{work}\\cwd\" intro=\"\" overwrite=checked filelist=shown hint=shown "
             "lists=2/0\n" +
-                std::string(kExitClean));
+                std::string(kExitCancelled));
   EXPECT_TRUE(outcome.Tree("cwd").empty());
 }
 

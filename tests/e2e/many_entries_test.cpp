@@ -147,7 +147,7 @@ TEST(ManyEntries, ShuffledEntriesWithCaseVariantsSelectAndExtractAsThePosixBuild
   for (std::string line; std::getline(text, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 5u) << outcome.transcript.substr(0, 2000);
   EXPECT_EQ(lines[2], "message error \"Couldn't get extracted the selected files.\"");
-  EXPECT_EQ(lines[4], "exit 0 started=0");
+  EXPECT_EQ(lines[4], "exit 2 started=0");
 
   TempDir posix;
   std::vector<std::string> expected = PosixSelection(scenario.sfx, archive, posix / "out");

@@ -45,7 +45,7 @@ exit
 )";
   Outcome outcome = RunScenario(scenario);
   EXPECT_EQ(outcome.transcript,
-            std::string(kMain) + kPrompt + kPrompt + kPrompt + kMain + "exit 0 started=0\n");
+            std::string(kMain) + kPrompt + kPrompt + kPrompt + kMain + "exit 2 started=0\n");
   // What came before the encrypted entry stays extracted.
   EXPECT_EQ(outcome.Tree("cwd"), (std::vector<std::string>{"plain.txt=plain\n"}));
 }

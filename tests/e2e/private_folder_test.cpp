@@ -96,4 +96,23 @@ TEST(PrivateFolder, CancelledRunLeavesNothingInTheTemporaryFolder) {
   EXPECT_EQ(outcome.Tree("temp"), std::vector<std::string>{"other.txt=another program's file"});
 }
 
+// No folder of its own can be made (the temporary folder is a file here): the
+// shared temporary folder is never proposed; a message names it, the folder edit
+// stays empty, and nothing is started from there.
+TEST(PrivateFolder, NoFolderOfItsOwnIsSaidAndLeavesTheFolderEditEmpty) {
+  Scenario scenario;
+  scenario.sfx = MakeSfx(BuildConfigBlock(0x0A, "", "##", "##setup.exe"),
+                         {Entry("setup.exe", MarkerProgram(), kDeflated)});
+  scenario.files["temp"] = "a file where the temporary folder should be";
+  scenario.steps =
+      "env TMP={work}\\temp\nenv TEMP={work}\\temp\nstart\nmessage\nwait main\n"
+      "click main 2\nexit\n";
+  Outcome outcome = RunScenario(scenario);
+  EXPECT_EQ(outcome.transcript,
+            "message warning \"Error in directory {work}\\temp\\\"\n"
+            "main folder=\"\" intro=\"\" overwrite=checked filelist=shown hint=shown lists=1/0\n"
+            "exit 0 started=0\n");
+  EXPECT_EQ(outcome.Read("temp"), "a file where the temporary folder should be");
+}
+
 }  // namespace

@@ -10,6 +10,7 @@ target_compile_definitions(qp_e2e_support PUBLIC
   QP_STUB_EXE="${QP_STUB_EXE}"
   QP_E2E_DRIVER="${QP_E2E_WIN32_DIR}/qpdrive.exe"
   QP_E2E_MARKER="${QP_E2E_WIN32_DIR}/qpmarker.exe"
+  QP_E2E_SETUP="${QP_E2E_WIN32_DIR}/qpsetup.exe"
   QP_E2E_PLANTED="${QP_E2E_WIN32_DIR}/planted.dll"
   QP_E2E_DIR="${CMAKE_CURRENT_LIST_DIR}"
   QP_WINE_STATE="${QP_WINE_STATE}")
@@ -19,6 +20,8 @@ set(QP_E2E_TESTS
   archive_errors_test
   busy_test
   create_test
+  customised_stub_test
+  exit_code_test
   file_list_test
   folder_limits_test
   launch_test
@@ -29,6 +32,8 @@ set(QP_E2E_TESTS
   many_entries_test
   password_test
   private_folder_test
+  setup_mode_test
+  responsive_test
   signed_sfx_test
   startup_test
   utf8_names_test)

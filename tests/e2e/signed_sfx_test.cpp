@@ -50,9 +50,9 @@ TEST(SignedSfx, SignedFileVerifiesTestsAndExtractsOnTheRealStub) {
   scenario.sfx = bytes;
   scenario.steps = "start\nwait main\nclick main 1\nmessage\nexit\n";
   Outcome outcome = RunScenario(scenario);
-  // The intro in code page 1252, as the dialog shows it.
   EXPECT_EQ(outcome.transcript,
-            "main folder=\"{work}\\cwd\" intro=\"Caf\xE9 M\xFCller \x96 Setup f\xFCr Windows\" "
+            "main folder=\"{work}\\cwd\" intro=\"Caf\xC3\xA9 M\xC3\xBCller \xE2\x80\x93 Setup "
+            "f\xC3\xBCr Windows\" "
             "overwrite=checked filelist=shown hint=shown lists=2/0\n"
             "message information \"All files have been extracted successful.\"\n"
             "exit 0 started=0\n");

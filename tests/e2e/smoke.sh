@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The stub, with a configuration block and an archive appended, starts under Wine,
-# reads its own file and exits with code 0 (its main dialog, if it shows one,
-# closed with Cancel by the driver).
+# reads its own file and shows its main dialog, which the driver closes with
+# Cancel: exit code 1.
 set -euo pipefail
 stub=$1
 state=$(realpath -m "$2")
@@ -18,7 +18,7 @@ echo "hello from the archive" >"$work/data/hello.txt"
 cat "$stub" "$work/block.bin" "$work/archive.zip" >"$work/smoke.exe"
 
 win="Z:${work//\//\\}"
-printf 'program %s\\smoke.exe\nargs some arguments\nstart\nwait main\nclick main 2\nexit\n' "$win" >"$work/script.txt"
+printf 'program %s\\smoke.exe\nstart\nwait main\nclick main 2\nexit\n' "$win" >"$work/script.txt"
 timeout 60 wine "$driver" "$win\\script.txt" "$win\\transcript.txt" </dev/null >"$work/wine.log" 2>&1 || true
 cat "$work/transcript.txt"
-tail -n 1 "$work/transcript.txt" | grep -q '^exit 0 '
+tail -n 1 "$work/transcript.txt" | grep -q '^exit 1 '

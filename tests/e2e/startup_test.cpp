@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(Startup, OwnFileHeldWithoutReadSharingGivesOneMessageNoDialogAndExitZero) {
+TEST(Startup, OwnFileHeldWithoutReadSharingGivesOneMessageNoDialogAndFails) {
   Scenario scenario;
   scenario.sfx =
       MakeSfx(BuildConfigBlock(0x0A, "Hello", "", ""), {Entry("a.txt", "alpha", kDeflated)});
@@ -17,7 +17,7 @@ exit
   Outcome outcome = RunScenario(scenario);
   EXPECT_EQ(outcome.transcript,
             "message error \"Cannot open file {work}\\test.exe\"\n"
-            "exit 0 started=0\n");
+            "exit 2 started=0\n");
   EXPECT_TRUE(outcome.Tree("cwd").empty());
 }
 

@@ -1,7 +1,12 @@
-// Archives of today's zippers behind the real stub: names in UTF-8 (bit 11, or a
-// Unicode Path record) land on disk under their own names when the ANSI code
-// page (1252 in the test prefix) holds them, and are refused when it does not.
+// Names and texts in every language behind the real stub, whose manifest asks
+// for the UTF-8 code page (Wine honours it, as Windows 10 version 1903 and later
+// do): names marked as UTF-8 land on disk under their own characters, names not
+// marked are read in the system's ANSI code page (1252 in the test prefix), and
+// only what the name check refuses on characters is refused. The driver reads
+// every text as UTF-16, so the transcript shows what the user sees.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "tests/e2e/support/scenario.h"
 
@@ -10,79 +15,89 @@ namespace {
 const char kFailure[] = "message error \"Couldn't get extracted the selected files.\"\n";
 const char kMainHead[] = "main folder=\"{work}\\cwd\" intro=\"\" overwrite=checked ";
 
-// The names in code page 1252, as the stub's windows show them.
-const char kCafe[] = "Caf\xE9/na\xEFve.txt";
-// Names the code page lacks are listed and named in messages byte for byte.
-const char kJapanese[] = "\xE6\x97\xA5\xE6\x9C\xAC.txt";
-const char kFullWidth[] =
-    "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8F"
-    "evil.txt";
-
-// A ZIP archive as python's zipfile writes it: non-ASCII names in UTF-8 with
-// general purpose bit 11.
-std::string PythonZip(const std::string& folder, const std::string& names) {
-  if (!HaveProgram("python3")) return std::string();
-  std::string zip = folder + "/made-by-python.zip";
-  std::string script =
-      "import sys, zipfile\n"
-      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-      "    for name in sys.argv[2:]: z.writestr(name, name.encode() + b'\\n')\n";
-  WriteBytes(folder + "/make.py", script);
-  if (RunCommand("python3 '" + folder + "/make.py' '" + zip + "' " + names) != 0) return {};
-  return ReadBytes(zip);
+ZipEntrySpec Utf8Entry(const std::string& name, const std::string& data) {
+  ZipEntrySpec entry = Entry(name, data, kDeflated);
+  entry.flags = 0x0800;
+  return entry;
 }
 
-std::string Main(const char* lists) { return std::string(kMainHead) + lists + "\n"; }
-
-TEST(Utf8Names, PythonZipfileNamesLandOnDiskOrAreRefused) {
-  TempDir temp;
-  std::string zip = PythonZip(temp.path, "'Café/naïve.txt' '日本.txt' 'plain.txt'");
-  if (zip.empty()) GTEST_SKIP() << "python3 is missing";
-  Scenario scenario;
-  scenario.sfx = BuildSfx("", zip, StubImage());
-  scenario.steps = R"(start
-wait main
-click main 3
-wait filelist
-click filelist 2
-gone filelist
-click main 1
-message
-message
-sync
-click main 2
-exit
-)";
-  Outcome outcome = RunScenario(scenario);
-  std::string main = Main("filelist=shown hint=shown lists=3/0");
-  EXPECT_EQ(outcome.transcript, main + "filelist +" + kJapanese + " +" + kCafe + " +plain.txt\n" +
-                                    "message warning \"Invalid filename " + kJapanese + "\"\n" +
-                                    kFailure + "exit 0 started=0\n");
-  // Wine keeps Unix file names in UTF-8: the file bears its own name. The list
-  // box sorts as the locale does, the Japanese name first.
-  EXPECT_EQ(outcome.Tree("cwd"),
-            (std::vector<std::string>{"Café/", "Café/naïve.txt=Café/naïve.txt\n",
-                                      "plain.txt=plain.txt\n"}));
-}
-
-TEST(Utf8Names, UnicodePathRecordNamesTheFileAndFullWidthDotsAreRefused) {
+TEST(Utf8Names, EveryLanguageIsWrittenOrRefusedOnItsCharacters) {
   // A raw name in a DOS code page with the record another zipper adds.
-  std::string raw = "na\x8Bve.txt";
-  ZipEntrySpec recorded = Entry(raw, "recorded\n", kDeflated);
-  recorded.extra = UnicodePathRecord(raw, "na\xC3\xAFve.txt");
-  // Best fit would make "../evil.txt" of it.
-  ZipEntrySpec fullWidth = Entry(kFullWidth, "evil\n", kDeflated);
-  fullWidth.flags = 0x0800;
+  std::string recordedRaw = "na\x8Bve.txt";
+  ZipEntrySpec recorded = Entry(recordedRaw, "recorded\n", kDeflated);
+  recorded.extra = UnicodePathRecord(recordedRaw, "\xCF\x81\xCE\xB5\xCE\xBA.txt");  // ρεκ.txt
+  struct Case {
+    ZipEntrySpec entry;
+    std::string onDisk;                 // empty: refused
+    std::string shown = std::string();  // the name in the message, when not the entry's
+  } cases[] = {
+      {Utf8Entry("Caf\xC3\xA9/na\xC3\xAFve.txt", "latin\n"), "Caf\xC3\xA9/na\xC3\xAFve.txt"},
+      {Utf8Entry("\xCE\xA9mega.txt", "greek\n"), "\xCE\xA9mega.txt"},
+      {Utf8Entry("\xE6\x97\xA5\xE6\x9C\xAC.txt", "cjk\n"), "\xE6\x97\xA5\xE6\x9C\xAC.txt"},
+      {Utf8Entry("\xF0\x9F\x98\x80.txt", "emoji\n"), "\xF0\x9F\x98\x80.txt"},
+      {Entry("raw-caf\xE9.txt", "raw\n", kDeflated), "raw-caf\xC3\xA9.txt"},
+      {recorded, "\xCF\x81\xCE\xB5\xCE\xBA.txt"},
+      // Full-width dots and solidus are ordinary characters of a file name.
+      {Utf8Entry("\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8Fx", "full\n"),
+       "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8Fx"},
+      {Utf8Entry("COM\xC2\xB9.txt", "port\n"), ""},  // a port with a superscript digit
+      {Utf8Entry("\xCE\xA9:stream.txt", "colon\n"), ""},
+      // Marked as UTF-8, but is not: the message shows the stray byte as U+FFFD.
+      {Utf8Entry("bad\xE9.txt", "invalid\n"), "", "bad\xEF\xBF\xBD.txt"},
+  };
+  std::vector<ZipEntrySpec> entries;
+  std::string messages;
+  std::vector<std::string> tree;
+  for (const Case& c : cases) {
+    entries.push_back(c.entry);
+    if (c.onDisk.empty()) {
+      std::string shown = c.shown.empty() ? c.entry.name : c.shown;
+      messages += "message warning \"Invalid filename " + shown + "\"\n";
+    } else {
+      tree.push_back(c.onDisk + "=" + c.entry.data);
+    }
+  }
+  tree.push_back("Caf\xC3\xA9/");
+  std::sort(tree.begin(), tree.end());
   Scenario scenario;
-  scenario.sfx = MakeSfx("", {recorded, fullWidth, Entry("good.txt", "good\n", kDeflated)});
-  scenario.steps = "start\nwait main\nclick main 1\nmessage\nmessage\nsync\nclick main 2\nexit\n";
+  scenario.sfx = MakeSfx("", entries);
+  scenario.steps =
+      "start\nwait main\nclick main 1\nmessage\nmessage\nmessage\nmessage\nsync\n"
+      "click main 2\nexit\n";
   Outcome outcome = RunScenario(scenario);
-  std::string main = Main("filelist=shown hint=shown lists=3/0");
-  EXPECT_EQ(outcome.transcript, main + "message warning \"Invalid filename " + kFullWidth + "\"\n" +
-                                    kFailure + "exit 0 started=0\n");
-  EXPECT_EQ(outcome.Tree("cwd"),
-            (std::vector<std::string>{"good.txt=good\n", "naïve.txt=recorded\n"}));
-  EXPECT_FALSE(outcome.Has("evil.txt"));
+  EXPECT_EQ(outcome.transcript, std::string(kMainHead) + "filelist=shown hint=shown lists=10/0\n" +
+                                    messages + kFailure + "exit 2 started=0\n");
+  EXPECT_EQ(outcome.Tree("cwd"), tree);
+}
+
+// The block's texts in three scripts, marked as UTF-8 in the block's record, and
+// a legacy block's text in code page 1252: the dialog shows their characters.
+TEST(Utf8Names, TheDialogShowsTheBlocksTextsInEveryScript) {
+  const std::string intro =
+      "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC "
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E "
+      "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9";
+  const std::string folder = "C:\\\xCE\xA9\xE6\x97\xA5\xD0\x96";
+  std::string marked = BuildConfigBlock(0x0A, intro, folder, "");
+  marked.replace(0xF8, 8, std::string("QPR\x1A\x02\0\0\0", 8));
+  struct Case {
+    std::string block;
+    std::string main;
+  } cases[] = {
+      {marked, "main folder=\"" + folder + "\" intro=\"" + intro + "\" overwrite=checked"},
+      {BuildConfigBlock(0x0A, "Caf\xE9 \x96 f\xFCr", "C:\\Caf\xE9", ""),
+       "main folder=\"C:\\Caf\xC3\xA9\" intro=\"Caf\xC3\xA9 \xE2\x80\x93 f\xC3\xBCr\" "
+       "overwrite=checked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.main);
+    Scenario scenario;
+    scenario.sfx = MakeSfx(c.block, {Entry("x.txt", "x\n", kStored)});
+    scenario.steps = "start\nwait main\nclick main 2\nexit\n";
+    Outcome outcome = RunScenario(scenario);
+    EXPECT_EQ(outcome.transcript,
+              c.main + " filelist=shown hint=shown lists=1/0\nexit 1 started=0\n");
+  }
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "resources/resource_ids.h"
+#include "startup/image_end.h"
 #include "startup/startup.h"
 #include "tests/unit/support/sfx_builder.h"
 #include "tests/unit/support/test_ui.h"
@@ -142,13 +145,51 @@ TEST_F(ConfigBlockTest, LengthsZeroAndFull) {
   e.archiveBase = kStubSize + kConfigBlockSize;
   Check(BuildSfx(BuildConfigBlock(0x02, "", "", ""), zip), e);
 
-  // Three texts of 255 bytes run past the block's 256 bytes; each is read whole
-  // and the archive is still taken to start behind the block.
+  // Texts that fill the block to its last byte are read whole.
   e.hasIntroText = e.hasDefaultFolder = e.hasRunCommand = true;
-  e.intro = std::string(255, 'I');
-  e.folder = std::string(254, 'F') + "#";
-  e.command = "##" + std::string(253, 'C');
+  e.intro = std::string(100, 'I');
+  e.folder = std::string(100, 'F');
+  e.command = "##" + std::string(47, 'C');
   Check(BuildSfx(BuildConfigBlock(0x02, e.intro, e.folder, e.command), zip), e);
+}
+
+// Lengths that add up to more than the block holds: each text ends with the
+// block, nothing behind it (the archive) is read as text, a command cut short is
+// never started, and the archive still begins behind the block.
+TEST_F(ConfigBlockTest, TextsRunningPastTheBlockEndThere) {
+  // The block's 249 text bytes, then archive bytes that must not show anywhere.
+  std::string texts = std::string(100, 'I') + std::string(100, 'F') + std::string(49, 'C');
+  struct Case {
+    uint8_t introLength, folderLength, commandLength;
+    std::string intro, folder, command;
+  };
+  const Case cases[] = {
+      {255, 255, 255, texts, "", ""},
+      {100, 100, 100, texts.substr(0, 100), texts.substr(100, 100), ""},
+      {100, 200, 0, texts.substr(0, 100), texts.substr(100), ""},
+      {0, 0, 250, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << +c.introLength << " " << +c.folderLength << " " << +c.commandLength);
+    std::string block = "@QP";
+    block += '\x02';
+    block += static_cast<char>(c.introLength);
+    block += static_cast<char>(c.folderLength);
+    block += static_cast<char>(c.commandLength);
+    block += texts;
+    Expected e;
+    e.overwriteControlId = IDC_OVERWRITE_NONE;
+    e.overwriteChecked = 0;
+    e.archiveBase = kStubSize + kConfigBlockSize;
+    e.hasIntroText = !c.intro.empty();
+    e.hasDefaultFolder = !c.folder.empty();
+    e.hasRunCommand = !c.command.empty();
+    e.intro = c.intro;
+    e.folder = c.folder;
+    e.command = c.command;
+    Check(BuildSfx(block, zip), e);
+  }
 }
 
 // The reader keeps "##" as it stands too: only the stub's start-up turns it into
@@ -211,6 +252,84 @@ TEST_F(ConfigBlockTest, FileEndingInsideTheBlock) {
     e.command = c.command;
     Check(BuildSfx(block.substr(0, c.keep), ""), e);
   }
+}
+
+// The first bytes of a PE image whose sections have the given raw data (file
+// offset, size): the DOS header's pointer, the signature, the file header, an
+// optional header of its usual size and the section table.
+std::string PeHeaders(const std::vector<std::pair<uint32_t, uint32_t>>& sections) {
+  const uint32_t pe = 0x80;
+  const uint16_t optionalSize = 0xE0;
+  std::string headers(kImageHeadersSize, '\0');
+  auto put = [&](size_t at, uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) headers[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  headers[0] = 'M';
+  headers[1] = 'Z';
+  put(0x3C, pe, 4);
+  put(pe, 0x4550, 4);
+  put(pe + 4, 0x14C, 2);
+  put(pe + 6, static_cast<uint32_t>(sections.size()), 2);
+  put(pe + 20, optionalSize, 2);
+  size_t table = pe + 24 + optionalSize;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    put(table + 40 * i + 16, sections[i].second, 4);
+    put(table + 40 * i + 20, sections[i].first, 4);
+  }
+  return headers;
+}
+
+// The block and the archive follow the raw data of the image's last section,
+// never before kStubSize.
+TEST(ImageEndTest, EndOfTheLastSectionButNeverBeforeTheStubSize) {
+  struct Case {
+    const char* what;
+    std::string headers;
+    int32_t end;
+  };
+  std::string notPe = PeHeaders({{0x400, 0x9000}});
+  notPe[0x81] = 'X';
+  std::string shortTable = PeHeaders({{0x400, 0x400}, {0x800, 0x9000}});
+  const Case cases[] = {
+      {"the stock layout, ending before the stub size",
+       PeHeaders({{0x400, 0x4C00}, {0x7200, 0x600}}), kStubSize},
+      {"a longer image", PeHeaders({{0x400, 0x4C00}, {0x6000, 0x2200}, {0x8200, 0x600}}), 0x8800},
+      {"sections out of file order", PeHeaders({{0x8200, 0x600}, {0x400, 0x200}}), 0x8800},
+      {"a section whose end wraps around", PeHeaders({{0xFFFFF000, 0x2000}}), kStubSize},
+      {"a section beyond any file offset", PeHeaders({{0x7FFFFFFF, 0x2}}), kStubSize},
+      {"no PE signature", notPe, kStubSize},
+      {"zeros", std::string(kImageHeadersSize, '\0'), kStubSize},
+      {"headers cut short", PeHeaders({{0x400, 0x9000}}).substr(0, 0x40), kStubSize},
+      {"a section table cut short", shortTable.substr(0, 0x80 + 24 + 0xE0 + 40), kStubSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ImageEndOfHeaders(reinterpret_cast<const uint8_t*>(c.headers.data()),
+                                static_cast<int32_t>(c.headers.size())),
+              c.end);
+  }
+}
+
+// Start-up finds the block and the archive behind a longer image, and only there.
+TEST_F(ConfigBlockTest, BlockAndArchiveFollowALongerImage) {
+  const int32_t imageEnd = 0x8800;
+  std::string image = PeHeaders({{0x400, 0x4C00}, {0x6000, 0x2200}, {0x8200, 0x600}});
+  image.resize(imageEnd, '\0');
+  std::string block = BuildConfigBlock(0x0A, "intro", "C:\\Q", "");
+  Expected withBlock;
+  withBlock.archiveBase = imageEnd + kConfigBlockSize;
+  withBlock.hasIntroText = true;
+  withBlock.hasDefaultFolder = true;
+  withBlock.intro = "intro";
+  withBlock.folder = "C:\\Q";
+  Check(image + block + zip, withBlock);
+  Expected withoutBlock;
+  withoutBlock.archiveBase = imageEnd;
+  Check(image + zip, withoutBlock);
+  // A block at the stock stub's place lies inside this image: not a block.
+  std::string inside = image;
+  inside.replace(kStubSize, block.size(), block);
+  Check(inside + zip, withoutBlock);
 }
 
 // The record at the end of the filler gives its switches only where its

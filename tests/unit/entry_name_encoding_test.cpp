@@ -1,5 +1,7 @@
-// Entry names in UTF-8: the strict decoder, the Unicode Path record and the
-// conversion into the ANSI code page (1252 on the host).
+// Entry names: the strict UTF-8 decoder, the Unicode Path record, the conversion
+// into the process code page (an ANSI code page, or UTF-8 where Windows takes
+// it, with the system code page for names not marked as UTF-8), and the name
+// check on characters.
 #include "archive/entry_name_encoding.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/entry_name_check.h"
 #include "integrity/crc32.h"
 #include "platform/code_page.h"
 #include "platform/memory.h"
@@ -87,13 +90,33 @@ TEST(AnsiFromUtf16, HostCodePageIs1252WithoutBestFit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.ansi));
     char ansi[32];
-    int32_t written = AnsiFromUtf16(reinterpret_cast<const uint16_t*>(c.text.data()),
-                                    static_cast<int32_t>(c.text.size()), ansi, sizeof ansi);
+    int32_t written = AnsiFromUtf16(1252, reinterpret_cast<const uint16_t*>(c.text.data()),
+                                    static_cast<int32_t>(c.text.size()), ansi, sizeof ansi, false);
     if (c.ansi.empty()) {
       EXPECT_EQ(written, -1);
     } else {
       EXPECT_EQ(std::string(ansi, written > 0 ? written : 0), c.ansi);
     }
+  }
+}
+
+// With replace, a character the code page lacks becomes '?' (the intro text).
+TEST(AnsiFromUtf16, ReplacesWhatTheCodePageLacksWhenAsked) {
+  struct Case {
+    int32_t codePage;
+    std::u16string text;
+    std::string ansi;
+  } cases[] = {
+      {1252, u"Caf\u00E9 \u03A9 \u65E5", "Caf\xE9 ? ?"},
+      {1251, u"\u041C\u0438\u0440 \u00E9", "\xCC\xE8\xF0 ?"},
+      {932, u"\u65E5\u672C \u03A9 \U0001F600", "\x93\xFA\x96\x7B \x83\xB6 ?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    char ansi[32];
+    int32_t written = AnsiFromUtf16(c.codePage, reinterpret_cast<const uint16_t*>(c.text.data()),
+                                    static_cast<int32_t>(c.text.size()), ansi, sizeof ansi, true);
+    EXPECT_EQ(std::string(ansi, written > 0 ? written : 0), c.ansi);
   }
 }
 
@@ -109,7 +132,7 @@ class EntryNameTest : public ::testing::Test {
         ConvertEntryName(flags, Bytes(raw), static_cast<int32_t>(raw.size()), Bytes(extra),
                          static_cast<int32_t>(extra.size()), ansi, 258);
     EXPECT_EQ(conversion, expected);
-    if (conversion != kNameConverted) {
+    if (conversion == kNameRaw) {
       EXPECT_STREQ(ansi, "untouched");
     }
     return ansi;
@@ -125,7 +148,9 @@ TEST_F(EntryNameTest, Bit11MarksTheRawNameAsUtf8) {
   Convert(kUtf8NameFlag, "\xE6\x97\xA5\xE6\x9C\xAC.txt", "", kNameUnconvertible);
   Convert(kUtf8NameFlag, "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8Fx", "", kNameUnconvertible);
   Convert(kUtf8NameFlag, "caf\xE9.txt", "", kNameUnconvertible);
-  Convert(kUtf8NameFlag, "", "", kNameUnconvertible);
+  // An empty name says nothing: the raw name (empty too) stands, and the walk
+  // refuses it as it refuses every empty name.
+  Convert(kUtf8NameFlag, "", "", kNameRaw);
   // Without bit 11 the same bytes are the name as they stand.
   Convert(0, "Caf\xC3\xA9.txt", "", kNameRaw);
 }
@@ -162,6 +187,77 @@ TEST_F(EntryNameTest, UnicodePathRecordGivesTheNameWhenItMatchesTheRawName) {
   // hold, makes the entry unextractable rather than falling back to the raw name.
   Convert(0, raw, UnicodePathRecord(raw, "na\xEFve.txt"), kNameUnconvertible);
   Convert(0, raw, UnicodePathRecord(raw, "\xE6\x97\xA5.txt"), kNameUnconvertible);
+}
+
+// Where Windows takes UTF-8, a name marked as UTF-8 stands as it is (after the
+// strict check), and a name not marked keeps the meaning it had: text of the
+// system's own ANSI code page, converted into UTF-8.
+TEST_F(EntryNameTest, OnAUtf8ProcessUnmarkedNamesAreReadInTheSystemCodePage) {
+  struct Case {
+    int32_t systemCodePage;
+    uint16_t flags;
+    std::string raw;
+    std::string name;  // empty: unconvertible
+  } cases[] = {
+      {1252, 0, "Caf\xE9/na\xEFve.txt", "Caf\xC3\xA9/na\xC3\xAFve.txt"},
+      {1252, 0, "\x80\x81.txt", "\xE2\x82\xAC\xC2\x81.txt"},
+      {1251, 0, "\xCF\xF0\xE8\xE2\xE5\xF2.txt",
+       "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt"},
+      // The second byte of a Shift JIS character may be '\\' or '|'.
+      {932, 0, "\x95\x5C/x.txt", "\xE8\xA1\xA8/x.txt"},
+      {932, 0, "\x83\x7C.txt", "\xE3\x83\x9D.txt"},
+      {932, 0, "\x81.txt", ""},  // a lead byte without its second byte
+      {1251, kUtf8NameFlag, "\xCE\xA9mega.txt", "\xCE\xA9mega.txt"},
+      {932, kUtf8NameFlag, "\xF0\x9F\x98\x80.txt", "\xF0\x9F\x98\x80.txt"},
+      {1252, kUtf8NameFlag, "caf\xE9.txt", ""},
+      // Longer than the name buffer once converted: cut, it would name another file.
+      {1252, 0, std::string(200, '\xE9'), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.raw) + " in " + std::to_string(c.systemCodePage));
+    ScopedCodePages codePages(kUtf8CodePage, c.systemCodePage);
+    if (c.name.empty()) {
+      Convert(c.flags, c.raw, "", kNameUnconvertible);
+    } else {
+      EXPECT_EQ(Convert(c.flags, c.raw, "", kNameConverted), c.name);
+    }
+  }
+  // Where the process code page is the system's, the raw name stands.
+  ScopedCodePages codePages(932, 932);
+  Convert(0, "\x95\x5C/x.txt", "", kNameRaw);
+}
+
+// The name check reads characters of the process code page: a superscript digit
+// makes a port name in every code page that has one, a second byte is never a
+// separator or a '|', and what is no character at all is refused.
+TEST(EntryNameCheck, WorksOnCharactersOfTheProcessCodePage) {
+  struct Case {
+    int32_t codePage;
+    std::string name;
+    bool safe;
+  } cases[] = {
+      {1252, "COM\xB9", false},
+      {kUtf8CodePage, "COM\xC2\xB9", false},
+      {kUtf8CodePage, "dir/lpt\xC2\xB3.txt", false},
+      {1251, "COM\xB9", true},            // "COM" and the numero sign
+      {kUtf8CodePage, "COM\xB9", false},  // not UTF-8
+      // Full-width letters, dots and solidus are ordinary characters to Windows.
+      {kUtf8CodePage, "\xEF\xBC\xA3\xEF\xBC\xAF\xEF\xBC\xAE", true},
+      {kUtf8CodePage, "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8Fx", true},
+      {kUtf8CodePage, "\xCE\xA9/../x", false},
+      {kUtf8CodePage, "\xE6\x97\xA5:x", false},
+      {932, "\x95\x5C/x.txt", true},
+      {932, "\x83\x7C.txt", true},
+      {1252, "\x83\x7C.txt", false},  // there 0x7C is '|'
+      {932, "\x95\x5C..", true},      // no climbing: the dots follow a character
+      {1252, "\x95\x5C..", false},    // there the dots are a component of their own
+      {932, "\x81", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name) + " in " + std::to_string(c.codePage));
+    ScopedCodePages codePages(c.codePage, c.codePage);
+    EXPECT_EQ(IsSafeEntryName(c.name.c_str()), c.safe);
+  }
 }
 
 }  // namespace

@@ -3,15 +3,19 @@
 #include "startup/launch.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
 
 #include "archive/walk.h"
 #include "platform/memory.h"
+#include "platform/messages.h"
 #include "resources/resource_ids.h"
 #include "startup/config_block.h"
+#include "startup/private_folder.h"
 #include "startup/startup.h"
+#include "tests/unit/support/sfx_builder.h"
 #include "tests/unit/support/test_ui.h"
 
 namespace {
@@ -82,19 +86,88 @@ TEST_F(LaunchTest, FolderOf255CharactersGainsItsBackslashInsideTheBuffer) {
   EXPECT_LE(257, kTargetFolderSize);
 }
 
-TEST_F(LaunchTest, StartsOnlyAfterACompleteExtractionAndWithARunCommand) {
+TEST_F(LaunchTest, StartsTheRunCommandWithoutWaitingWhenThereIsOne) {
   Set("##setup.exe|/quiet", "C:\\t");
-  LaunchAfterExtraction(0);
-  LaunchAfterExtraction(RESULT_CANCELLED);
   sfxConfig.hasRunCommand = false;
-  LaunchAfterExtraction(RESULT_EXTRACTED);
+  EXPECT_EQ(LaunchAfterExtraction(), kSfxExitCompleted);
   EXPECT_TRUE(testUi.launches.empty());
   sfxConfig.hasRunCommand = true;
-  LaunchAfterExtraction(RESULT_EXTRACTED);
+  // Outside setup mode nothing is waited for, and nothing of the outcome counts.
+  testUi.startFails = true;
+  EXPECT_EQ(LaunchAfterExtraction(), kSfxExitCompleted);
   ASSERT_EQ(testUi.launches.size(), 1u);
   EXPECT_EQ(testUi.launches[0].program, "C:\\t\\setup.exe");
   EXPECT_EQ(testUi.launches[0].parameters, "/quiet");
+  EXPECT_EQ(testUi.launches[0].folder, "");
   EXPECT_TRUE(testUi.messages.empty());
+}
+
+// Setup mode: the program runs in the target folder and is waited for; its exit
+// code is the run's; the private folder goes afterwards with all it holds (a
+// link inside removed, not followed), but only when it was the target.
+class SetupModeTest : public LaunchTest {
+ protected:
+  void SetUp() override {
+    LaunchTest::SetUp();
+    sfxConfig.recordSwitches = kSetupModeSwitch;
+    outside = dir / "outside";
+    RunCommand("mkdir -p '" + outside + "' && echo keep >'" + outside + "/kept.txt'");
+    setenv("TMPDIR", dir.path.c_str(), 1);
+    sfxConfig.hasDefaultFolder = true;
+    strcpy(program.defaultFolder, "##");
+    PrepareDefaultFolder();
+    privateFolder = program.defaultFolder;
+    std::string posix = privateFolder.substr(0, privateFolder.size() - 1);
+    RunCommand("mkdir -p '" + posix + "/sub' && echo x >'" + posix + "/sub/setup.dat' && ln -s '" +
+               outside + "' '" + posix + "/link'");
+  }
+  void TearDown() override {
+    ReleasePrivateFolder();
+    unsetenv("TMPDIR");
+    sfxConfig.recordSwitches = 0;
+    LaunchTest::TearDown();
+  }
+  bool PrivateFolderExists() {
+    return FileExists(privateFolder.substr(0, privateFolder.size() - 1) + "/sub/setup.dat");
+  }
+
+  TempDir dir;
+  std::string outside;
+  std::string privateFolder;
+};
+
+TEST_F(SetupModeTest, WaitsPassesTheExitCodeOnAndRemovesThePrivateFolder) {
+  Set("##setup.exe|/quiet", privateFolder.substr(0, privateFolder.size() - 1));
+  testUi.startedExitCode = 7;
+  bool existedWhileWaiting = false;
+  testUi.onWaitForProgram = [&] { existedWhileWaiting = PrivateFolderExists(); };
+  EXPECT_EQ(LaunchAfterExtraction(), 7u);
+  ASSERT_EQ(testUi.launches.size(), 1u);
+  EXPECT_EQ(testUi.launches[0].folder, privateFolder);
+  EXPECT_EQ(testUi.launches[0].program, privateFolder + "setup.exe");
+  EXPECT_TRUE(existedWhileWaiting);
+  EXPECT_FALSE(FileExists(privateFolder.substr(0, privateFolder.size() - 1)));
+  EXPECT_EQ(ReadBytes(outside + "/kept.txt"), "keep\n");
+  EXPECT_TRUE(testUi.messages.empty());
+}
+
+TEST_F(SetupModeTest, AProgramThatCannotStartFailsTheRunAndSaysSo) {
+  Set("##missing.exe", privateFolder);
+  testUi.startFails = true;
+  EXPECT_EQ(LaunchAfterExtraction(), kSfxExitFailed);
+  EXPECT_EQ(testUi.messages,
+            (std::vector<RecordedMessage>{
+                {"Cannot start program " + privateFolder + "missing.exe", kIconError}}));
+  EXPECT_FALSE(PrivateFolderExists());
+}
+
+TEST_F(SetupModeTest, AFolderTheUserChoseIsNeverRemoved) {
+  Set("##setup.exe", outside);
+  testUi.startedExitCode = 3;
+  EXPECT_EQ(LaunchAfterExtraction(), 3u);
+  EXPECT_EQ(testUi.launches[0].folder, outside + "\\");
+  EXPECT_EQ(ReadBytes(outside + "/kept.txt"), "keep\n");
+  EXPECT_TRUE(PrivateFolderExists());
 }
 
 }  // namespace

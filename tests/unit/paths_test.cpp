@@ -74,6 +74,45 @@ TEST(TextTest, BackslashesAndSlashes) {
   }
 }
 
+// In a double-byte code page the routines step over characters: the second byte
+// of 0x95 0x5C (a Shift JIS character) is no '\\'. The same bytes in code page
+// 1252 are a bullet and a backslash.
+TEST(TextTest, DoubleByteCharactersAreStepped) {
+  struct Case {
+    std::string in, appended, stripped, backslashed, folder, trimmed;
+  };
+  const std::string kanji = "\x95\x5C";
+  const Case shiftJis[] = {
+      {"C:\\" + kanji, "C:\\" + kanji + "\\", "C:\\" + kanji, "C:\\" + kanji, "C:\\",
+       "C:\\" + kanji},
+      {kanji + "/" + kanji, kanji + "/" + kanji + "\\", kanji + "/" + kanji, kanji + "\\" + kanji,
+       kanji, kanji + "/" + kanji},
+      {"a" + kanji + ". \\x", "a" + kanji + ". \\x\\", "a" + kanji + ". \\x", "a" + kanji + ". \\x",
+       "a" + kanji + ". ", "a" + kanji + "\\x"},
+      {"\x95", "\x95\\", "\x95", "\x95", "", "\x95"},  // a lead byte at the end
+  };
+  const Case western[] = {
+      {"C:\\" + kanji, "C:\\" + kanji, "C:\\\x95", "C:\\" + kanji, "C:\\\x95", "C:\\" + kanji},
+      {"a" + kanji + ". \\x", "a" + kanji + ". \\x\\", "a" + kanji + ". \\x", "a" + kanji + ". \\x",
+       "a" + kanji + ". ", "a\x95\\\\x"},
+  };
+  for (int32_t codePage : {932, 1252}) {
+    ScopedCodePages codePages(codePage, codePage);
+    for (const Case& c : codePage == 932
+                             ? std::vector<Case>(std::begin(shiftJis), std::end(shiftJis))
+                             : std::vector<Case>(std::begin(western), std::end(western))) {
+      SCOPED_TRACE(testing::PrintToString(c.in) + " in " + std::to_string(codePage));
+      EXPECT_EQ(InPlace(AppendBackslash, c.in), c.appended);
+      EXPECT_EQ(InPlace(StripBackslash, c.in), c.stripped);
+      EXPECT_EQ(InPlace(SlashesToBackslashes, c.in), c.backslashed);
+      char folder[64];
+      FolderOfPath(folder, c.in.c_str());
+      EXPECT_EQ(std::string(folder), c.folder);
+      EXPECT_EQ(InPlace(DropTrailingDotsAndBlanks, c.in), c.trimmed);
+    }
+  }
+}
+
 TEST(TextTest, DropTrailingDotsAndBlanks) {
   const std::pair<std::string, std::string> cases[] = {
       {"trailing.", "trailing"},

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/messages.h"
+#include "platform/posix/posix_host.h"
 #include "startup/startup.h"
 #include "tests/unit/support/sfx_builder.h"
 #include "tests/unit/support/test_ui.h"
@@ -92,16 +94,54 @@ TEST_F(PrivateFolderTest, EachRunMakesANewEmptyFolderInTheTemporaryFolder) {
   EXPECT_TRUE(testUi.messages.empty());
 }
 
-// Without a folder of its own the run falls back to the temporary folder, with
-// no message: the extraction reports any real failure there.
-TEST_F(PrivateFolderTest, FallsBackToTheTemporaryFolderWhenNoFolderCanBeMade) {
-  std::string missing = dir / "no such folder";
-  setenv("TMPDIR", missing.c_str(), 1);
+// A name someone else took is passed over: the folder made is a new one, and
+// what stood there first is left alone.
+TEST_F(PrivateFolderTest, NamesTakenMeanwhileArePassedOver) {
+  WriteBytes(temp + "/other.tmp", "theirs");
   OpenSfx open(SfxWithFolder("##"));
-  PrepareDefaultFolder();
-  EXPECT_EQ(std::string(program.defaultFolder), missing + "/");
-  EXPECT_FALSE(fs::exists(missing));
+  posixFaults.foldersTaken = 40;
+  EXPECT_TRUE(PrepareDefaultFolder());
+  ResetPosixFaults();
+  std::string folder = program.defaultFolder;
+  folder.pop_back();
+  EXPECT_EQ(fs::path(folder).parent_path(), fs::path(temp));
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(TempListing().size(), 2u);
+  EXPECT_EQ(ReadBytes(temp + "/other.tmp"), "theirs");
   EXPECT_TRUE(testUi.messages.empty());
+}
+
+// Without a folder of its own the run never proposes the shared temporary
+// folder: it says so, naming that folder, and leaves the folder field empty.
+TEST_F(PrivateFolderTest, NoFolderOfItsOwnLeavesTheFolderEmptyAndSaysSo) {
+  std::string missing = dir / "no such folder";
+  std::string file = dir / "a file";
+  WriteBytes(file, "");
+  struct Case {
+    const char* what;
+    std::string tmpdir;
+    int32_t taken;
+  };
+  const Case cases[] = {
+      {"temporary folder missing", missing, 0},
+      {"temporary folder is a file", file, 0},
+      {"every name taken", temp, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetTestUi();
+    setenv("TMPDIR", c.tmpdir.c_str(), 1);
+    OpenSfx open(SfxWithFolder("##"));
+    posixFaults.foldersTaken = c.taken;
+    EXPECT_FALSE(PrepareDefaultFolder());
+    ResetPosixFaults();
+    EXPECT_EQ(std::string(program.defaultFolder), "");
+    EXPECT_EQ(
+        testUi.messages,
+        (std::vector<RecordedMessage>{{"Error in directory " + c.tmpdir + "/", kIconWarning}}));
+  }
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_TRUE(TempListing().empty());
 }
 
 // Only the exact text "##" asks for a private folder; the others stay as read
@@ -111,7 +151,7 @@ TEST_F(PrivateFolderTest, OtherDefaultFoldersStayAsTheyAre) {
   for (const std::string& folder : folders) {
     SCOPED_TRACE("folder \"" + folder + "\"");
     OpenSfx open(SfxWithFolder(folder));
-    PrepareDefaultFolder();
+    EXPECT_TRUE(PrepareDefaultFolder());
     EXPECT_EQ(std::string(program.defaultFolder), folder);
   }
   // No block at all: no default folder either.

@@ -60,7 +60,7 @@ TEST_F(QpsfxCliTest, CommandLinesGiveTheirExitCodeAndSayWhatHappened) {
       {"frobnicate", 2, "qpsfx: error: unknown command 'frobnicate'; see 'qpsfx --help'"},
       {"--frobnicate", 2, "qpsfx: error: unknown option '--frobnicate'; see 'qpsfx --help'"},
       {"create -o {dir}/x.exe", 2, "qpsfx: error: PATH is required; see 'qpsfx create --help'"},
-      {"list --codepage 1253 {dir}/demo.exe", 2, "qpsfx: error: unknown option '--codepage'"},
+      {"list --folder x {dir}/demo.exe", 2, "qpsfx: error: unknown option '--folder'"},
       {"-V", 0, "qpsfx 2.0"},
       {"--version", 0, "qpsfx 2.0"},
       {"help", 0, "Commands:"},

@@ -331,7 +331,8 @@ TEST(Create, StoresNamesBeyondAsciiAsUtf8AndWarnsOnce) {
   ASSERT_EQ(made.status, 0) << made.output;
   EXPECT_EQ(made.output,
             "qpsfx: warning: 2 entry names hold characters beyond ASCII, stored as UTF-8; "
-            "such names extract only on Windows whose ANSI code page holds their characters; "
+            "Windows 10 version 1903 and later extracts them, older Windows only where its ANSI "
+            "code page holds their characters; "
             "code page 1252 lacks those of \xE6\x97\xA5\xE6\x9C\xAC.txt (\xE6\x97\xA5 and "
             "\xE6\x9C\xAC)\n");
   EXPECT_EQ(ZipInfoOf(sfx, "[(i.filename, i.flag_bits & 0x800) for i in z.infolist()]"),
@@ -352,7 +353,30 @@ TEST(Create, StoresNamesBeyondAsciiAsUtf8AndWarnsOnce) {
   EXPECT_NE(latin1.output.find("its name is not UTF-8 text"), std::string::npos) << latin1.output;
 }
 
-// The block's texts come as UTF-8 and go in the code page the distributor names.
+// By default the block's texts are UTF-8, marked in the block's record when they
+// hold more than ASCII (ASCII reads the same in every code page and keeps the
+// record's 8 bytes for the texts).
+TEST(Create, WritesUtf8TextsMarkedInTheRecord) {
+  TempDir dir;
+  WriteBytes(dir / "f.txt", "f");
+  const std::string intro = "\xCE\x9A\xCE\xB1\xCE\xBB\xCF\x8E\xCF\x82 \xE6\x97\xA5\xE6\x9C\xAC";
+  const std::string folder = "C:\\\xCE\xA9";
+  std::string sfx = dir / "o.exe";
+  RunResult made = Shell(Qpsfx() + " create -q -o " + Quote(sfx) + " --intro '" + intro +
+                         "' --folder '" + folder + "' -C " + Quote(dir.path) + " f.txt");
+  ASSERT_EQ(made.status, 0) << made.output;
+  std::string block = ReadBytes(sfx).substr(kBlockAt, 256);
+  EXPECT_EQ(block.substr(7, intro.size() + folder.size()), intro + folder);
+  EXPECT_EQ(block.substr(0xF8), std::string("QPR\x1A\x02\0\0\0", 8));
+  std::filesystem::remove(sfx);
+
+  made = Shell(Qpsfx() + " create -q -o " + Quote(sfx) + " --intro 'plain' -C " + Quote(dir.path) +
+               " f.txt");
+  ASSERT_EQ(made.status, 0) << made.output;
+  EXPECT_EQ(ReadBytes(sfx).substr(kBlockAt + 0xF8, 8), std::string(8, '.'));
+}
+
+// --codepage N writes a legacy block: the texts in that code page, unmarked.
 TEST(Create, WritesTheTextsInTheChosenCodePage) {
   TempDir dir;
   WriteBytes(dir / "f.txt", "f");
@@ -361,8 +385,8 @@ TEST(Create, WritesTheTextsInTheChosenCodePage) {
     int status;
     std::string intro;  // the block's bytes, or the message of a refusal
   } cases[] = {
-      {"--intro 'Caf\xC3\xA9 M\xC3\xBCller \xE2\x80\x93 Setup f\xC3\xBCr Windows'", 0,
-       "Caf\xE9 M\xFCller \x96 Setup f\xFCr Windows"},
+      {"--codepage 1252 --intro 'Caf\xC3\xA9 M\xC3\xBCller \xE2\x80\x93 Setup f\xC3\xBCr Windows'",
+       0, "Caf\xE9 M\xFCller \x96 Setup f\xFCr Windows"},
       {"--codepage 1250 --intro '\xC5\x81\xC3\xB3"
        "d\xC5\xBA'",
        0,
@@ -370,7 +394,7 @@ TEST(Create, WritesTheTextsInTheChosenCodePage) {
        "d\x9F"},
       {"--codepage 1251 --intro '\xD0\x9F\xD1\x80\xD0\xB8'", 0, "\xCF\xF0\xE8"},
       {"--codepage 932 --intro '\xE6\x97\xA5\xE6\x9C\xAC'", 0, "\x93\xFA\x96{"},
-      {"--intro '\xE6\x97\xA5\xE6\x9C\xAC'", 2,
+      {"--codepage 1252 --intro '\xE6\x97\xA5\xE6\x9C\xAC'", 2,
        "the intro text holds \"\xE6\x97\xA5\", which code page 1252 lacks"},
       {"--codepage 1251 --folder 'C:\\Caf\xC3\xA9'", 2,
        "the default folder holds \"\xC3\xA9\", which code page 1251 lacks"},
@@ -388,6 +412,7 @@ TEST(Create, WritesTheTextsInTheChosenCodePage) {
       std::string block = ReadBytes(sfx).substr(kBlockAt, 256);
       EXPECT_EQ(static_cast<uint8_t>(block[4]), c.intro.size());
       EXPECT_EQ(block.substr(7, c.intro.size()), c.intro);
+      EXPECT_EQ(block.substr(0xF8), std::string(8, '.')) << "no record";
       std::filesystem::remove(sfx);
     } else {
       EXPECT_NE(made.output.find(c.intro), std::string::npos) << made.output;

@@ -71,6 +71,29 @@ TEST_F(QpsfxTest, ListPrintsTheStubsListAndReportsBadFiles) {
                          " (No such file or directory)\n");
 }
 
+// Names are shown, not obeyed: their control characters reach the terminal
+// escaped, from every human-readable output; --json keeps its own escaping.
+TEST_F(QpsfxTest, ControlCharactersOfNamesAreShownEscaped) {
+  std::string sfx =
+      MakeSfx({Entry("\x1b]0;owned\x07\x1b[2J\x7f.txt", "x", kStored), Entry("caf\xc2\x9b"
+                                                                             "e.txt",
+                                                                             "y", kStored)});
+  const std::string shown = "\\x1b]0;owned\\x07\\x1b[2J\\x7f.txt";
+  for (const char* command : {"list", "list -l", "info", "test", "extract -v -d out"}) {
+    SCOPED_TRACE(command);
+    Outcome run = Qpsfx(std::string(command) + " " + sfx);
+    std::string said = run.out + run.err;
+    EXPECT_NE(said.find(shown), std::string::npos) << said;
+    for (char c : said) {
+      EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << +c;
+      EXPECT_NE(c, '\x7f');
+    }
+    EXPECT_EQ(said.find("\xc2\x9b"), std::string::npos) << said;
+  }
+  Outcome run = Qpsfx("list --json " + sfx);
+  EXPECT_NE(run.out.find("\\u001b]0;owned\\u0007\\u001b[2J"), std::string::npos) << run.out;
+}
+
 TEST_F(QpsfxTest, ExtractWritesEveryEntryOrTheNamedOnes) {
   std::string text = TextLikeBytes(200000, 7);
   std::string sfx =
@@ -98,7 +121,7 @@ TEST_F(QpsfxTest, ExtractWritesEveryEntryOrTheNamedOnes) {
 }
 
 // UTF-8 names are listed in UTF-8 and can be named so; the file on disk bears the
-// name in the host's ANSI code page (1252), as the stub's would on Windows.
+// name in UTF-8, as the stub's does on a Windows that takes UTF-8.
 TEST_F(QpsfxTest, Utf8NamesAreListedAndNamedInUtf8) {
   ZipEntrySpec cafe = Entry("Caf\xC3\xA9.txt", "c", kStored);
   cafe.flags = 0x0800;
@@ -107,8 +130,70 @@ TEST_F(QpsfxTest, Utf8NamesAreListedAndNamedInUtf8) {
   EXPECT_EQ(run.out, "Caf\xC3\xA9.txt\nx.txt\n");
   run = Qpsfx("extract " + sfx + " -d '" + out + "' 'CAF\xC3\xA9.txt'");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReadBytes(out + "/Caf\xE9.txt"), "c");
+  EXPECT_EQ(ReadBytes(out + "/Caf\xC3\xA9.txt"), "c");
   EXPECT_FALSE(FileExists(out + "/x.txt"));
+}
+
+// Every name reaches the disk and the JSON list as valid UTF-8: marked names as
+// they are, raw names from code page 1252 or the one --codepage names; a name
+// that is not valid UTF-8 is refused and listed with its bytes escaped.
+TEST_F(QpsfxTest, NamesOnDiskAndInJsonAreUtf8) {
+  if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is missing";
+  auto utf8 = [](const std::string& name) {
+    ZipEntrySpec entry = Entry(name, "u", kStored);
+    entry.flags = 0x0800;
+    return entry;
+  };
+  std::string sfx =
+      MakeSfx({utf8("\xCE\xA9mega.txt"), utf8("\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x98\x80.txt"),
+               Entry("na\xEFve.txt", "r", kStored), Entry("\x95\x5C.txt", "s", kStored),
+               utf8("bad\xE9.txt")});
+  struct Case {
+    const char* codePage;
+    std::string rawNames;  // the two raw names as listed
+  } cases[] = {
+      {"", "\"na\xC3\xAFve.txt\", \"\xE2\x80\xA2\\\\.txt\""},
+      {" --codepage 932", "\"na\\\\xEFve.txt\", \"\xE8\xA1\xA8.txt\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    std::string target = out + "/" + (c.codePage[0] ? "cp932" : "cp1252");
+    Outcome run = Qpsfx("extract " + sfx + c.codePage + " -d '" + target + "'");
+    EXPECT_EQ(run.status, 1) << run.err;
+    // Every name on disk decodes as UTF-8 and round-trips through the file system.
+    std::string check =
+        "import os, sys\n"
+        "for root, dirs, files in os.walk(os.fsencode(sys.argv[1])):\n"
+        "    for n in dirs + files:\n"
+        "        assert os.fsencode(n.decode('utf-8', 'strict')) == n, n\n"
+        "        print(n.decode())\n";
+    WriteBytes(dir / "check.py", check);
+    EXPECT_EQ(RunCommand("python3 '" + (dir / "check.py") + "' '" + target + "' > '" +
+                         (dir / "names.txt") + "'"),
+              0);
+    std::string names = ReadBytes(dir / "names.txt");
+    EXPECT_NE(names.find("\xCE\xA9mega.txt\n"), std::string::npos) << names;
+    EXPECT_NE(names.find("\xF0\x9F\x98\x80.txt\n"), std::string::npos) << names;
+    // list --json parses with a strict UTF-8 decoder and gives the true names.
+    run = Qpsfx("list --json " + sfx + c.codePage);
+    WriteBytes(dir / "list.json", run.out);
+    std::string decode =
+        "import json, sys\n"
+        "names = [e['name'] for e in json.loads(open(sys.argv[1], 'rb').read().decode('utf-8', "
+        "'strict'))]\n"
+        "print(json.dumps(sorted(names), ensure_ascii=False)[1:-1])\n";
+    WriteBytes(dir / "decode.py", decode);
+    EXPECT_EQ(RunCommand("python3 '" + (dir / "decode.py") + "' '" + (dir / "list.json") + "' > '" +
+                         (dir / "decoded.txt") + "'"),
+              0);
+    std::string decoded = ReadBytes(dir / "decoded.txt");
+    EXPECT_NE(decoded.find("\"\xCE\xA9mega.txt\""), std::string::npos) << decoded;
+    EXPECT_NE(decoded.find("\"bad\\\\xE9.txt\""), std::string::npos) << decoded;
+    EXPECT_NE(decoded.find(c.rawNames.substr(0, c.rawNames.find(','))), std::string::npos)
+        << decoded;
+    EXPECT_NE(decoded.find(c.rawNames.substr(c.rawNames.find(',') + 2)), std::string::npos)
+        << decoded;
+  }
 }
 
 TEST_F(QpsfxTest, ExtractFailuresExitOneWithTheStubsMessages) {
@@ -340,7 +425,7 @@ TEST_F(QpsfxTest, ExtractNeverFollowsALinkBelowTheTarget) {
   Outcome run = Qpsfx("extract " + sfx + " -d '" + out + "' --overwrite");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "qpsfx: warning: Error in directory " + out +
-                         "/data (File exists)\n"
+                         "/data\n"
                          "qpsfx: error: not extracted: data/x.txt\n"
                          "qpsfx: error: Couldn't get extracted the selected files.\n");
   EXPECT_EQ(ReadBytes(elsewhere + "/x.txt"), "far end");
@@ -370,8 +455,8 @@ TEST_F(QpsfxTest, ExtractIntoAFullDiskFailsWithTheReason) {
   RunCommand("umount '" + small + "'");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "qpsfx: error: not extracted: big.txt\n"
-            "qpsfx: error: Couldn't get extracted the selected files. (No space left on device)\n");
+            "qpsfx: error: not extracted: big.txt (No space left on device)\n"
+            "qpsfx: error: Couldn't get extracted the selected files.\n");
   EXPECT_EQ(ReadBytes(dir / "listing"), "fits.txt\n");
 }
 

@@ -39,6 +39,23 @@ class QpsfxInfoTest : public ::testing::Test {
   std::string tmp = dir / "tmp";
 };
 
+// What info says of the stock stub, below its execution level.
+const std::vector<std::string> kStockStub = {
+    "icon: 32x32 4-bit",
+    "title: \"Quillpack 2.0 SFX\" (the stock caption)",
+    "version information: file 2.0.0.0, product 2.0.0.0",
+    "  FileDescription    \"Self-extracting ZIP archive\"",
+    "  FileVersion        \"2.0\"",
+    "  ProductName        \"Quillpack SFX\"",
+    "  ProductVersion     \"2.0\"",
+};
+
+// The lines with the stock stub's lines behind the first.
+std::vector<std::string> WithStockStub(std::vector<std::string> lines) {
+  lines.insert(lines.begin() + 1, kStockStub.begin(), kStockStub.end());
+  return lines;
+}
+
 TEST_F(QpsfxInfoTest, FileWithBlockAndEntries) {
   std::vector<ZipEntrySpec> specs(3);
   specs[0] = Entry("readme.txt", "hello", kStored);
@@ -63,7 +80,7 @@ TEST_F(QpsfxInfoTest, FileWithBlockAndEntries) {
            0x7D00 + zip.headerOffsets[1], deflatedSize, 5000u);
   snprintf(line3, sizeof line3, "0x%08X 0      0x0001 %10u %10u %08X  secret.txt",
            0x7D00 + zip.headerOffsets[2], 15u, 3u, ZipCrc("abc"));
-  const std::vector<std::string> expected = {
+  const std::vector<std::string> expected = WithStockStub({
       "execution level: asInvoker",
       "configuration block:",
       "  intro text         \"Welcome\"",
@@ -79,7 +96,7 @@ TEST_F(QpsfxInfoTest, FileWithBlockAndEntries) {
       line2,
       line3,
       "3 entries",
-  };
+  });
   std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), expected.size()) << run.out;
   for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
@@ -105,7 +122,7 @@ TEST_F(QpsfxInfoTest, OnlyTheExactDefaultFolderHashHashIsAPrivateFolder) {
                               BuildZip({Entry("a.txt", "a", kStored)}).bytes));
     Outcome run = Qpsfx("info '" + path + "'");
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(Lines(run.out).at(3), "  default folder     " + c.shown);
+    EXPECT_EQ(Lines(run.out).at(3 + kStockStub.size()), "  default folder     " + c.shown);
     EXPECT_EQ(RunCommand("test -z \"$(ls -A '" + tmp + "')\""), 0);
   }
 }
@@ -116,13 +133,13 @@ TEST_F(QpsfxInfoTest, FileWithoutBlock) {
   Outcome run = Qpsfx("info '" + path + "'");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> lines = Lines(run.out);
-  const std::vector<std::string> head = {
+  const std::vector<std::string> head = WithStockStub({
       "execution level: asInvoker",
       "configuration block: none (the dialog's defaults)",
       "  file list button   shown",
       "  overwrite box      shown, checked (existing files are overwritten)",
       "archiveBase: 0x7C00",
-  };
+  });
   ASSERT_GE(lines.size(), head.size() + 3) << run.out;
   for (size_t i = 0; i < head.size(); ++i) EXPECT_EQ(lines[i], head[i]);
   EXPECT_EQ(lines[head.size() + 1].substr(0, 10), "0x00007C00");
@@ -163,14 +180,12 @@ TEST_F(QpsfxInfoTest, ShowsTextsNamesAndTheExecutionLevelInUtf8) {
     std::vector<std::string> lines = Lines(run.out);
     ASSERT_GE(lines.size(), 2u) << run.out;
     EXPECT_EQ(lines[0], "execution level: " + c.level);
-    EXPECT_EQ(lines[2], "  intro text         \"" + c.intro + "\"");
+    EXPECT_EQ(lines[2 + kStockStub.size()], "  intro text         \"" + c.intro + "\"");
     // Stored as UTF-8 with bit 11.
     EXPECT_NE(run.out.find(" 0x0800 "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("  na\xC3\xAFve.txt\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("  \xE6\x97\xA5\xE6\x9C\xAC.txt  (no form in code page 1252: the "
-                           "stub refuses it there)\n"),
-              std::string::npos)
-        << run.out;
+    // A Windows that takes UTF-8 writes every character.
+    EXPECT_NE(run.out.find("  \xE6\x97\xA5\xE6\x9C\xAC.txt\n"), std::string::npos) << run.out;
   }
 }
 

@@ -3,18 +3,26 @@
 #include "archive/walk.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "archive/code_pages.h"
 #include "archive/cursor.h"
 #include "platform/entry_list.h"
 #include "platform/messages.h"
 #include "platform/posix/posix_host.h"
 #include "resources/resource_ids.h"
 #include "startup/config_block.h"
+#include "startup/startup.h"
 #include "tests/unit/support/sfx_builder.h"
 #include "tests/unit/support/test_ui.h"
 
@@ -29,6 +37,16 @@ std::string Windows(std::string path) {
     if (c == '/') c = '\\';
   }
   return path;
+}
+
+// The files below folder, by their path relative to it, sorted.
+std::vector<std::string> FilesBelow(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!item.is_directory()) files.push_back(std::filesystem::relative(item.path(), folder));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 class WalkTest : public ::testing::Test {
@@ -143,6 +161,21 @@ TEST_F(WalkTest, ExtractsStoredDeflatedAndEncryptedEntriesIntoFolders) {
   EXPECT_EQ(testUi.passwordPrompts, 1);
   EXPECT_GE(testUi.pumpedMessages, 1);
   EXPECT_FALSE(extraction.walkInProgress);
+}
+
+// The dialog is pumped inside a large entry, after every window of output, not
+// only between entries (the stub reads its queue there when 50 ms have passed).
+TEST_F(WalkTest, LargeEntryPumpsAfterEveryWindowOfOutput) {
+  const int kWindows = 6;
+  for (uint16_t method : {kStored, kDeflated}) {
+    SCOPED_TRACE(method);
+    ResetTestUi();
+    Open({Entry("big.bin", RandomBytes(kWindows * 32768, 5), method)});
+    ExtractAll();
+    EXPECT_EQ(testUi.messages, Messages{kAllDone});
+    // One pump as the entry starts, one per window written.
+    EXPECT_GE(testUi.pumpedMessages, 1 + kWindows);
+  }
 }
 
 TEST_F(WalkTest, NoItemSelectedShowsNothing) {
@@ -465,6 +498,40 @@ TEST_F(WalkTest, Utf8NamesAreListedAndWrittenInTheAnsiCodePage) {
   EXPECT_EQ(RunCommand("test $(find '" + out + "' -mindepth 1 | wc -l) -eq 4"), 0);
 }
 
+// Where Windows takes UTF-8 (and on the host, which names files in UTF-8) every
+// name is listed and written in UTF-8: marked names as they stand, raw names
+// from the system code page; only what the check refuses on characters is refused.
+TEST_F(WalkTest, OnAUtf8ProcessEveryNameIsWrittenInUtf8) {
+  ScopedCodePages codePages(kUtf8CodePage, 1252);
+  auto utf8 = [](const std::string& name, const std::string& data) {
+    ZipEntrySpec entry = Entry(name, data, kStored);
+    entry.flags = 0x0800;
+    return entry;
+  };
+  std::string raw = "dos-na\x8Bve.txt";
+  ZipEntrySpec recorded = Entry(raw, "recorded", kStored);
+  recorded.extra = UnicodePathRecord(raw, "record-\xCE\xA9.txt");
+  const std::string omega = "\xCE\xA9mega.txt";
+  const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x98\x80.txt";
+  const std::string fullWidth = "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8Fx";
+  const std::string port = "COM\xC2\xB9.txt";
+  const std::string notUtf8 = "caf\xE9.txt";
+  Open({utf8(omega, "omega"), utf8(japanese, "emoji"), Entry("Caf\xE9.txt", "cafe", kStored),
+        recorded, utf8(fullWidth, "full"), utf8(port, "port"), utf8(notUtf8, "bad")});
+  ListWalk();
+  ListSetSel(List(), true, -1);
+  ExtractWalk();
+  EXPECT_EQ(testUi.messages, (Messages{{"Invalid filename " + port, kIconWarning},
+                                       {"Invalid filename " + notUtf8, kIconWarning},
+                                       kNotAll}));
+  EXPECT_EQ(OutFile(omega), "omega");
+  EXPECT_EQ(OutFile(japanese), "emoji");
+  EXPECT_EQ(OutFile("Caf\xC3\xA9.txt"), "cafe");
+  EXPECT_EQ(OutFile("record-\xCE\xA9.txt"), "recorded");
+  EXPECT_EQ(OutFile(fullWidth), "full");
+  EXPECT_EQ(RunCommand("test $(find '" + out + "' -mindepth 1 | wc -l) -eq 6"), 0);
+}
+
 TEST_F(WalkTest, OverlongNameIsListedCutAndRefusedInExtractMode) {
   std::string longName(300, 'n');
   Open({Entry(longName, "long", kStored), Entry("short.txt", "s", kStored)});
@@ -636,19 +703,146 @@ TEST_F(WalkTest, EntryWhoseDataLiesBeyond2GiBEndsTheWalkAsDamage) {
   EXPECT_EQ(testUi.messages, Messages{kNoHeader});
 }
 
-TEST_F(WalkTest, StreamedDeflatedEntryWithoutSizesFailsAndWritesNothing) {
-  for (bool crcIsZero : {true, false}) {
-    SCOPED_TRACE(crcIsZero);
+// Entries that set bit 3 and leave CRC and sizes zero in their local header, as
+// a zipper writing to a pipe makes them: their central record delimits them, the
+// descriptor behind their data must agree, and the walk goes on behind it.
+TEST_F(WalkTest, StreamedEntriesAreDelimitedByTheirCentralRecord) {
+  std::string text = TextLikeBytes(3000, 3);
+  std::string nested = BuildZip({Entry("word/document.xml", "inner", kStored)}).bytes;
+  auto streamed = [](ZipEntrySpec entry, bool signature = true) {
+    entry.streamed = true;
+    entry.descriptorSignature = signature;
+    return entry;
+  };
+  ZipEntrySpec lyingDescriptor = streamed(Entry("s.txt", text, kStored));
+  lyingDescriptor.descriptorCrc = ZipCrc(text) ^ 1;
+  ZipEntrySpec wrongCrc = streamed(Entry("s.txt", text, kDeflated));
+  wrongCrc.crc = ZipCrc(text) ^ 1;
+  ZipEntrySpec wrongSize = streamed(Entry("s.txt", text, kDeflated), false);
+  wrongSize.size = 100;
+  ZipEntrySpec zipperLocked = streamed(Locked("s.txt", text, kDeflated, "pw"));
+
+  struct Case {
+    const char* what;
+    ZipEntrySpec entry;
+    bool centralDirectory;
+    Messages messages;
+    std::vector<std::string> selected;  // after the walk
+    std::vector<std::string> files;     // in the target folder
+  };
+  const std::vector<std::string> both = {"after.txt", "s.txt"};
+  const Case cases[] = {
+      {"stored", streamed(Entry("s.txt", text, kStored)), true, {kAllDone}, {}, both},
+      {"stored, no descriptor signature",
+       streamed(Entry("s.txt", text, kStored), false),
+       true,
+       {kAllDone},
+       {},
+       both},
+      {"deflated", streamed(Entry("s.txt", text, kDeflated)), true, {kAllDone}, {}, both},
+      {"deflated, no descriptor signature",
+       streamed(Entry("s.txt", text, kDeflated), false),
+       true,
+       {kAllDone},
+       {},
+       both},
+      {"empty stored", streamed(Entry("s.txt", "", kStored)), true, {kAllDone}, {}, both},
+      {"encrypted deflated", zipperLocked, true, {kAllDone}, {}, both},
+      // Its members are data, not entries: one file, and the walk goes on behind it.
+      {"a ZIP stored in it", streamed(Entry("s.txt", nested, kStored)), true, {kAllDone}, {}, both},
+      // Descriptor and central record agree on a CRC the data does not have: the
+      // entry fails, the walk goes on.
+      {"wrong CRC everywhere", wrongCrc, true, {kNotAll}, {"s.txt"}, {"after.txt"}},
+      {"wrong size everywhere", wrongSize, true, {kNotAll}, {"s.txt"}, {"after.txt"}},
+      // Nothing tells where its data ends: the walks end there, as damaged, and
+      // the list holds nothing from there on.
+      {"descriptor against central record", lyingDescriptor, true, {kNotAll}, {}, {}},
+      {"no central directory", streamed(Entry("s.txt", text, kStored)), false, {kNotAll}, {}, {}},
+      {"deflated, no central directory",
+       streamed(Entry("s.txt", text, kDeflated)),
+       false,
+       {kNotAll},
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     SetUp();
-    ZipEntrySpec streamed = Entry("streamed.txt", crcIsZero ? "" : "content", kDeflated);
-    streamed.streamed = true;
-    Open({Entry("before.txt", "b", kStored), streamed});
+    testUi.passwordAnswers = {"pw"};
+    OpenArchive(BuildZip({c.entry, Entry("after.txt", "a", kStored)}, c.centralDirectory).bytes);
+    ExtractAll();
+    EXPECT_EQ(testUi.messages, c.messages);
+    EXPECT_EQ(Selected(), c.selected);
+    std::vector<std::string> files = FilesBelow(out);
+    EXPECT_EQ(files, c.files);
+    if (!c.files.empty() && c.files.back() == "s.txt") {
+      EXPECT_TRUE(OutFile("s.txt") == c.entry.data);
+    }
+  }
+}
+
+// The size in the header is a fact the data must match, whatever its CRC says.
+// A folder of the target swapped for a link to a folder outside it, over and
+// over, while 300 entries are extracted into it: each file lands in the folder
+// that was reached without links, or fails; none lands outside.
+TEST_F(WalkTest, AFolderSwappedForALinkMeanwhileNeverTakesAFileOutside) {
+  const int kRuns = 10;
+  const int kEntries = 300;
+  std::string outside = dir / "outside";
+  std::filesystem::create_directories(outside);
+  std::vector<ZipEntrySpec> entries;
+  for (int i = 0; i < kEntries; ++i) {
+    entries.push_back(Entry("a/f" + std::to_string(i) + ".txt", "data", kStored));
+  }
+  Open(entries);
+  long swaps = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    RunCommand("rm -rf '" + out + "' && mkdir -p '" + out + "/a'");
+    ListWalk();
+    ListSetSel(List(), true, -1);
+    posixOutputMode.confinedTo = out;
+    std::atomic<bool> stop(false);
+    std::thread swapper([&] {
+      std::string folder = out + "/a";
+      std::string moved = out + "/a.moved";
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!stop && std::chrono::steady_clock::now() < deadline) {
+        if (rename(folder.c_str(), moved.c_str()) != 0) continue;
+        if (symlink(outside.c_str(), folder.c_str()) == 0) ++swaps;
+        std::this_thread::yield();
+        unlink(folder.c_str());
+        rename(moved.c_str(), folder.c_str());
+      }
+    });
+    ExtractWalk();
+    stop = true;
+    swapper.join();
+    posixOutputMode.confinedTo.clear();
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    EXPECT_EQ(FilesBelow(out).size() + Selected().size(), static_cast<size_t>(kEntries));
+  }
+  // The race ran: links stood at the folder's name while the walk went on.
+  EXPECT_GT(swaps, kRuns);
+}
+
+TEST_F(WalkTest, DataOfAnotherSizeThanItsHeaderSaysFails) {
+  std::string data = TextLikeBytes(5000, 4);
+  auto sized = [&](uint16_t method, uint32_t size) {
+    ZipEntrySpec entry = Entry("sized.txt", data, method);
+    entry.size = size;
+    return entry;
+  };
+  const ZipEntrySpec cases[] = {sized(kStored, 100), sized(kDeflated, 100), sized(kDeflated, 5001),
+                                sized(kStored, 0)};
+  for (const ZipEntrySpec& entry : cases) {
+    SCOPED_TRACE(std::to_string(entry.method) + " " + std::to_string(*entry.size));
+    SetUp();
+    Open({entry, Entry("after.txt", "a", kStored)});
     ExtractAll();
     EXPECT_EQ(testUi.messages, Messages{kNotAll});
-    EXPECT_FALSE(extraction.allExtracted);
-    EXPECT_FALSE(FileExists(out + "/streamed.txt"));
-    EXPECT_EQ(Selected(), std::vector<std::string>{"streamed.txt"});
-    EXPECT_EQ(OutFile("before.txt"), "b");
+    EXPECT_EQ(Selected(), std::vector<std::string>{"sized.txt"});
+    EXPECT_EQ(FilesBelow(out), std::vector<std::string>{"after.txt"});
   }
 }
 
@@ -660,8 +854,8 @@ TEST_F(WalkTest, OnePasswordServesEveryEntryAndLaterWalks) {
   EXPECT_EQ(testUi.passwordPrompts, 1);
   EXPECT_EQ(OutFile("one.txt"), "1");
   EXPECT_EQ(OutFile("two.txt"), "2");
-  // The streamed entry fails for want of sizes, not for its password.
-  EXPECT_EQ(Selected(), std::vector<std::string>{"three.txt"});
+  EXPECT_EQ(OutFile("three.txt"), "3");
+  EXPECT_TRUE(Selected().empty());
   ExtractAll();
   EXPECT_EQ(testUi.passwordPrompts, 1);
 }
@@ -790,6 +984,52 @@ TEST_F(WalkTest, TargetFolderLosesOneTrailingBackslash) {
   ExtractAll();
   EXPECT_EQ(std::string(extraction.targetFolder), out);
   EXPECT_EQ(OutFile("a.txt"), "a");
+}
+
+// What the walks leave behind decides the exit code of a run that ends without a
+// complete extraction: cancelled (1), unless a walk could not read the archive
+// or the last extraction left entries unextracted (2).
+TEST_F(WalkTest, ExitCodeWithoutACompleteExtraction) {
+  std::string good = BuildZip({Entry("a.txt", "a", kStored)}).bytes;
+  std::string bad = BuildZip({Entry("a.txt", "a", kStored), WrongCrc("b.txt", "b")}).bytes;
+  std::string locked = BuildZip({Locked("l.txt", "l", kStored, "pw")}).bytes;
+  std::string damaged = BuildZip({Entry("a.txt", "a", kStored)}, false).bytes + "garbage";
+  std::string empty = std::string("\x50\x4B\x05\x06", 4) + std::string(18, '\0');
+  enum Steps { kListOnly, kExtract, kExtractNothing, kFailThenRetryNothing };
+  struct Case {
+    const char* what;
+    std::string archive;
+    Steps steps;
+    uint32_t code;
+  };
+  const Case cases[] = {
+      {"listed, then cancelled", good, kListOnly, kSfxExitCancelled},
+      {"a pass with nothing selected", good, kExtractNothing, kSfxExitCancelled},
+      {"a pass that fails", bad, kExtract, kSfxExitFailed},
+      {"a refused password", locked, kExtract, kSfxExitFailed},
+      {"a failed pass, then one with nothing selected", bad, kFailThenRetryNothing,
+       kSfxExitCancelled},
+      {"damaged archive", damaged, kListOnly, kSfxExitFailed},
+      {"archive without entries", empty, kListOnly, kSfxExitFailed},
+      {"no archive", "not an archive", kListOnly, kSfxExitFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    OpenArchive(c.archive);
+    testUi.passwordAnswers = {"no", "no", "no"};
+    ListWalk();
+    if (c.steps != kListOnly) {
+      if (c.steps != kExtractNothing) ListSetSel(List(), true, -1);
+      ExtractWalk();
+    }
+    if (c.steps == kFailThenRetryNothing) {
+      // The user deselects what failed and presses Extract again.
+      ListSetSel(List(), false, -1);
+      ExtractWalk();
+    }
+    EXPECT_EQ(ExitCodeWithoutExtraction(), c.code);
+  }
 }
 
 // The fuzz target's seeds and every input it ever found a fault with: listed,

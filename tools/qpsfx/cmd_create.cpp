@@ -24,7 +24,6 @@
 #include "tools/qpsfx/refusal.h"
 #include "tools/qpsfx/sfx_writer.h"
 #include "tools/qpsfx/source_collector.h"
-#include "tools/qpsfx/stub_image.h"
 #include "tools/qpsfx/voice.h"
 #include "tools/qpsfx/zip_crypt.h"
 
@@ -139,10 +138,11 @@ std::vector<Source> CollectSources(const CreateOptions& options, const std::stri
 }
 
 void PrintSummary(const CreateOptions& options, const std::vector<Source>& sources,
-                  const std::string& block, uint64_t outputBytes) {
+                  const SfxWriter& writer) {
   // The ratio is the archive's: the stub and the block cost the same whatever is packed.
   uint64_t inputBytes = TotalSize(sources);
-  uint64_t archiveBytes = outputBytes - kStubImageSize - block.size();
+  uint64_t outputBytes = writer.Offset();
+  uint64_t archiveBytes = outputBytes - writer.ArchiveStart();
   printf("%s: %zu entries, %llu bytes in, %llu bytes out (archive %llu bytes, ratio %.1f%%)\n",
          options.output.c_str(), sources.size(), static_cast<unsigned long long>(inputBytes),
          static_cast<unsigned long long>(outputBytes),
@@ -154,6 +154,8 @@ int RunCreate(const CreateOptions& options) {
   std::string block = ConfigBlock(options.config);
   PackSettings settings = MakeSettings(options);
   std::string output = OutputPath(options);
+  // Before -C moves the working folder: the icon file is named relative to the caller's.
+  StubImage stub = StubFor(options.config);
   std::vector<Source> sources = CollectSources(options, output);
   if (options.dryRun) {
     DryRun(sources, block);
@@ -162,14 +164,14 @@ int RunCreate(const CreateOptions& options) {
   HeaderRandom random = options.hasSeed ? HeaderRandom(options.seed) : HeaderRandom();
   std::string error;
   SfxWriter writer;
-  if (!writer.Open(output, block, error, options.config.admin, options.output)) {
+  if (!writer.Open(output, stub, block, error, options.output)) {
     Refuse(error);
   }
   size_t jobs = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   WriteEntries(sources, settings, random, writer,
                WriteOptions{jobs, options.quiet, options.verbose});
   if (!writer.Finish(std::string(), error)) Refuse(error);
-  if (!options.quiet) PrintSummary(options, sources, block, writer.Offset());
+  if (!options.quiet) PrintSummary(options, sources, writer);
   return kExitOk;
 }
 

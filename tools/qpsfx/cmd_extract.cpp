@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -71,10 +72,17 @@ bool StartsAFileNotExtracted(const std::string& program, const std::vector<std::
 void PrintRunCommand(const std::vector<std::string>& done) {
   char* program = ExpandCommandPart(kCommandProgram);
   char* parameters = ExpandCommandPart(kCommandParameters);
-  printf("the SFX file would start: \"%s\"", program);
-  if (parameters[0]) printf(" with parameters \"%s\"", parameters);
+  printf("the SFX file would start: \"%s\"", Visible(program).c_str());
+  if (parameters[0]) printf(" with parameters \"%s\"", Visible(parameters).c_str());
   if (StartsAFileNotExtracted(program, done)) printf(" (not among the extracted files)");
   printf("\n");
+  if (sfxConfig.recordSwitches & kSetupModeSwitch) {
+    printf(
+        "in setup mode: it would start in \"%s\" and be waited for; its exit code would be "
+        "the SFX file's (2 when it cannot start), and a private \"##\" folder would be "
+        "removed afterwards\n",
+        extraction.targetFolder);
+  }
   ReleaseMemory(parameters);
   ReleaseMemory(program);
 }
@@ -98,14 +106,18 @@ void ReportOutcome(const WalkSession& session, bool complete) {
     std::set<std::string> skippedSet(skipped.begin(), skipped.end());
     for (const std::string& name : done) {
       printf("%s %s\n", skippedSet.count(name) ? "skipped (it exists)" : "extracted",
-             FromCodePage(name, kDefaultCodePage).c_str());
+             Visible(ShownText(name)).c_str());
     }
   }
   const EntryListModel& entries = session.entries();
   for (size_t i = 0; i < entries.names.size(); ++i) {
     if (!entries.selected[i]) continue;
     if (!session.StoppedByPassword(i)) {
-      PrintError("not extracted: " + FromCodePage(entries.names[i], kDefaultCodePage));
+      auto reason = consoleUi.entryErrors.find(static_cast<int32_t>(i));
+      PrintError("not extracted: " + ShownText(entries.names[i]) +
+                 (reason == consoleUi.entryErrors.end()
+                      ? std::string()
+                      : std::string(" (") + strerror(reason->second) + ")"));
     }
     // The stub's dialog stays open only after an incomplete walk.
     if (!complete) consoleUi.transcript.push_back(TranscriptLine("selected", entries.names[i]));
@@ -186,6 +198,7 @@ void AddExtract(CLI::App& app) {
                                         "leave existing files as they are");
   overwrite->excludes(skip);
   AddPasswordOptions(extract);
+  AddCodePageOption(extract);
   AddVerbosityOptions(extract);
   extract
       ->add_option("--transcript", options->transcript,

@@ -10,6 +10,7 @@
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/console_ui.h"
 #include "tools/qpsfx/text_encoding.h"
+#include "tools/qpsfx/voice.h"
 #include "tools/qpsfx/walk_session.h"
 
 namespace {
@@ -79,13 +80,13 @@ void PrintLong(const std::vector<std::string>& names,
     const HeaderRecord* h = headers[i];
     if (h == nullptr) {
       printf("%10s %10s %-7s %-9s %-8s %-16s  %s\n", "?", "?", "?", "?", "?", "?",
-             names[i].c_str());
+             Visible(names[i]).c_str());
       continue;
     }
     total += h->size;
     printf("%10u %10u %-7s %-9s %08X %-16s  %s\n", h->size, h->compressedSize,
            MethodName(h->method).c_str(), (h->flags & kEncryptedFlag) ? "yes" : "no", h->crc32,
-           Modified(*h).c_str(), names[i].c_str());
+           Modified(*h).c_str(), Visible(names[i]).c_str());
   }
   printf("%10llu %10s %-7s %-9s %-8s %-16s  %zu entries\n", static_cast<unsigned long long>(total),
          "", "", "", "", "", names.size());
@@ -113,12 +114,10 @@ int RunList(const ListOptions& options) {
   if (!OpenSfxFile(options.file)) return kExitBadInput;
   DialogLists dialog;
   ListEntries(dialog);
-  // The list holds names in the ANSI code page (1252 on this host); the terminal
-  // and JSON read UTF-8.
+  // The list holds names in UTF-8, as a Windows process that takes UTF-8 does;
+  // a name the walk could not convert is shown with its bytes escaped.
   std::vector<std::string> shown;
-  for (const std::string& name : dialog.entries.names) {
-    shown.push_back(FromCodePage(name, kDefaultCodePage));
-  }
+  for (const std::string& name : dialog.entries.names) shown.push_back(ShownText(name));
   if (options.json || options.longFormat || consoleUi.verbose) {
     std::vector<HeaderRecord> records = ReadHeaderRecords();
     std::vector<const HeaderRecord*> headers = HeadersInListOrder(dialog.entries.names, records);
@@ -128,7 +127,7 @@ int RunList(const ListOptions& options) {
       PrintLong(shown, headers);
     }
   } else {
-    for (const std::string& name : shown) printf("%s\n", name.c_str());
+    for (const std::string& name : shown) printf("%s\n", Visible(name).c_str());
   }
   CloseSfxFile();
   // A damaged or empty archive has been reported by the walk.
@@ -152,6 +151,7 @@ void AddList(CLI::App& app) {
                                            "sizes, method, encryption, CRC-32, date and time");
   list->add_flag("--json", options->json, "a JSON array of the entries, fields as with -l")
       ->excludes(longFormat);
+  AddCodePageOption(list);
   AddVerbosityOptions(list);
   list->footer(
       "Examples:\n"

@@ -66,10 +66,10 @@ int RunTest(const TestOptions& options) {
       allGood = false;
       continue;
     }
-    std::string name = FromCodePage(entries.names[i], kDefaultCodePage);
+    std::string name = Visible(ShownText(entries.names[i]));
     if (entries.selected[i]) {
       printf("FAILED  %s: %s\n", name.c_str(),
-             FailureOf(entries.names[i], static_cast<int32_t>(i)).c_str());
+             Visible(FailureOf(entries.names[i], static_cast<int32_t>(i))).c_str());
       allGood = false;
     } else if (!consoleUi.quiet) {
       printf("OK      %s\n", name.c_str());
@@ -95,6 +95,7 @@ void AddTest(CLI::App& app) {
   test->add_option("FILE", options->file, "the SFX file")->required();
   AddSelectionOptions(test, options->selection);
   AddPasswordOptions(test);
+  AddCodePageOption(test);
   AddVerbosityOptions(test);
   test->footer(
       "Examples:\n"

@@ -19,6 +19,7 @@
 #include "integrity/crc32.h"
 #include "platform/memory.h"
 #include "startup/config_block.h"
+#include "startup/image_end.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/config_options.h"
 #include "tools/qpsfx/entry_names.h"
@@ -133,8 +134,9 @@ LocalEntry LocateEntry(const std::string& bytes, const ZipDirectory& directory,
   return local;
 }
 
-// Why the stub will refuse the entry's name for want of an ANSI form, as the
-// stub's own conversion decides it; empty when it will not.
+// Why the stub will refuse the entry's name, as its own conversion decides it on
+// a Windows that takes UTF-8, or where Windows before 10 version 1903 with code
+// page 1252 refuses it for want of an ANSI form; empty when neither will.
 std::string NameRefusal(const std::string& bytes, const LocalEntry& local) {
   StartCrcTable();
   const unsigned char* header = At(bytes, local.headerAt);
@@ -143,27 +145,28 @@ std::string NameRefusal(const std::string& bytes, const LocalEntry& local) {
   int32_t extraLength = GetLe16(header + 28);
   const uint8_t* name = header + kLocalHeaderSize;
   const uint8_t* extra = name + nameLength;
-  char ansi[kMaxEntryNameLength + 64 + 1];
-  if (ConvertEntryName(flags, name, nameLength, extra, extraLength, ansi, sizeof ansi - 1) !=
-      kNameUnconvertible) {
-    return std::string();
-  }
   const uint8_t* utf8 = name;
   int32_t utf8Length = nameLength;
   if (!(flags & kFlagUtf8Name)) {
     utf8Length = FindUnicodePathName(extra, extraLength, name, nameLength, &utf8);
+    if (utf8Length <= 0) return std::string();
   }
   std::string text(reinterpret_cast<const char*>(utf8), utf8Length);
   text = text.substr(0, text.find('\0'));
   std::string where =
       (flags & kFlagUtf8Name) ? std::string("its name") : "its Unicode Path name " + text;
-  if (!IsValidUtf8(text) || text.empty()) {
-    return where + " is marked as UTF-8 but is not: the stub refuses it";
+  char converted[kMaxEntryNameLength + 64 + 1];
+  if (ConvertEntryName(flags, name, nameLength, extra, extraLength, converted,
+                       sizeof converted - 1) == kNameUnconvertible) {
+    if (!IsValidUtf8(text) || text.empty()) {
+      return where + " is marked as UTF-8 but is not: the stub refuses it";
+    }
+    return where + " is too long for the stub";
   }
   std::vector<std::string> missing = CharactersOutsideCp1252(text);
-  if (missing.empty()) return where + " is too long for the stub";
+  if (missing.empty()) return std::string();
   return "code page 1252 lacks " + JoinList(missing) + " of " + where +
-         ": the stub refuses it on Windows with such an ANSI code page";
+         ": the stub refuses it on Windows before 10 version 1903 with that ANSI code page";
 }
 
 std::string ReadInput(const std::string& path) {
@@ -179,12 +182,16 @@ std::string ReadInput(const std::string& path) {
 // for a plain ZIP archive or an SFX file without one.
 std::string BlockOfSfxFile(const WrapOptions& options, const std::string& bytes) {
   const char kBlockMark[] = "@QP";
-  if (bytes.size() < static_cast<size_t>(kStubSize) + kConfigBlockSize ||
-      bytes.compare(kStubSize, strlen(kBlockMark), kBlockMark) != 0 ||
-      !StartsWithStub(options.input)) {
+  if (!StartsWithStub(options.input)) return std::string();
+  // Where the stub finds its block: at the end of its image.
+  size_t at =
+      ImageEndOfHeaders(reinterpret_cast<const uint8_t*>(bytes.data()),
+                        static_cast<int32_t>(std::min<size_t>(bytes.size(), kImageHeadersSize)));
+  if (bytes.size() < at + kConfigBlockSize ||
+      bytes.compare(at, strlen(kBlockMark), kBlockMark) != 0) {
     return std::string();
   }
-  return bytes.substr(kStubSize, kConfigBlockSize);
+  return bytes.substr(at, kConfigBlockSize);
 }
 
 // The configuration block, with a warning (unless quiet) when its intro text
@@ -288,6 +295,7 @@ void PrintSummary(const WrapOptions& options, size_t entries, size_t streamed, O
 
 int RunWrap(const WrapOptions& options) {
   std::string block = ConfigBlock(options);
+  StubImage stub = StubFor(options.config);
   std::string bytes = ReadInput(options.input);
   // An SFX file wrapped again keeps its block unless the command line gives one.
   std::string oldBlock = BlockOfSfxFile(options, bytes);
@@ -304,7 +312,7 @@ int RunWrap(const WrapOptions& options) {
 
   std::string error;
   SfxWriter writer;
-  if (!writer.Open(options.output, block, error, options.config.admin)) Refuse(error);
+  if (!writer.Open(options.output, stub, block, error)) Refuse(error);
   for (LocalEntry* local : order) CopyEntry(options, bytes, *local, writer);
   for (const LocalEntry& local : locals) {
     std::string record = local.central->record;

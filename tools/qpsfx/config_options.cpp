@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "startup/config_block.h"
+#include "tools/qpsfx/refusal.h"
 #include "tools/qpsfx/text_encoding.h"
 
 namespace {
@@ -43,9 +44,15 @@ bool CheckText(const char* what, const std::string& text, std::string& error) {
   return true;
 }
 
-// The text in the block's code page.
+// The text in the block's code page; UTF-8 for code page 0.
 bool EncodeText(const char* what, const std::string& utf8, int codePage, std::string& out,
                 std::string& error) {
+  if (codePage == 0) {
+    out = utf8;
+    if (IsValidUtf8(utf8)) return true;
+    error = std::string(what) + " is not UTF-8 text";
+    return false;
+  }
   std::string offending;
   if (ToCodePage(utf8, codePage, out, offending)) return true;
   if (offending.empty()) {
@@ -106,25 +113,60 @@ void AddConfigOptions(CLI::App* command, ConfigOptions& options) {
   auto* codePage =
       command
           ->add_option("--codepage", options.codePage,
-                       "Windows code page the texts are written in, for the ANSI code page of "
-                       "the users' Windows (default 1252; " +
-                           SupportedCodePages() + ")")
+                       "write the texts in this Windows code page, in a block without the UTF-8 "
+                       "mark, as older stubs read it: the ANSI code page of the users' Windows (" +
+                           SupportedCodePages() + "); by default the texts are UTF-8")
           ->type_name("N")
           ->check(CodePageProblem);
+  auto* setup = command->add_flag(
+      "--setup", options.setup,
+      "setup mode: the run command starts in the target folder and is waited for, a private "
+      "\"##\" folder is removed afterwards, and the program's exit code is the SFX file's");
+  setup->needs(run);
   auto* noBlock = command->add_flag("--no-block", options.noBlock,
                                     "write no configuration block: the archive follows the stub");
   for (CLI::Option* option : {intro, introFile, folder, tempFolder, run, noFileList, hideOverwrite,
-                              overwrite, skip, codePage}) {
+                              overwrite, skip, codePage, setup}) {
     option->group(group);
     option->excludes(noBlock);
   }
   noBlock->group(group);
-  command->add_flag("--admin", options.admin,
-                    "the SFX file asks for administrator rights when started (its manifest "
-                    "requires them; by default it runs with the user's rights)");
+  const char* stubGroup = "The stub's resources";
+  command
+      ->add_flag("--admin", options.stub.admin,
+                 "the SFX file asks for administrator rights when started (its manifest "
+                 "requires them; by default it runs with the user's rights)")
+      ->group(stubGroup);
+  command
+      ->add_option("--icon", options.stub.iconFile,
+                   "the SFX file's icon: every image of the .ico file (PNG images included), in "
+                   "its order")
+      ->type_name("FILE.ico")
+      ->group(stubGroup);
+  command
+      ->add_option("--version-info", options.stub.versionInfo,
+                   "a field of the version information, repeatable: CompanyName, ProductName, "
+                   "FileDescription, FileVersion, ProductVersion, LegalCopyright, "
+                   "OriginalFilename, InternalName or Comments; FileVersion and ProductVersion "
+                   "(up to four numbers, e.g. 3.1) also set the numeric versions")
+      ->type_name("KEY=VALUE")
+      ->group(stubGroup);
+  command
+      ->add_option("--title", options.stub.title,
+                   "caption of the dialogs and message boxes in place of \"Quillpack 2.0 SFX\" "
+                   "(up to 127 characters)")
+      ->each([&options](const std::string&) { options.stub.hasTitle = true; })
+      ->group(stubGroup);
   intro->excludes(introFile);
   folder->excludes(tempFolder);
   overwrite->excludes(skip);
+}
+
+StubImage StubFor(const ConfigOptions& options) {
+  StubImage stub;
+  std::string error;
+  if (!BuildStubImage(options.stub, stub, error)) Refuse(error);
+  return stub;
 }
 
 int IntroLinesInDialog(const std::string& intro) {
@@ -168,11 +210,22 @@ int IntroLinesInDialog(const std::string& intro) {
   return lines;
 }
 
+bool BlockTextsAreUtf8(const std::string& block) {
+  if (block.size() < kBlockRecordOffset + kBlockRecordSize) return false;
+  const char* record = block.data() + kBlockRecordOffset;
+  if (memcmp(record, kBlockRecordSignature, kBlockRecordSignatureSize) != 0) return false;
+  uint16_t switches = static_cast<uint8_t>(record[kBlockRecordSwitchesAt]) |
+                      static_cast<uint8_t>(record[kBlockRecordSwitchesAt + 1]) << 8;
+  return (switches & kUtf8TextsSwitch) != 0;
+}
+
 std::string IntroOverflowWarning(const std::string& block) {
   const size_t kIntroLengthAt = 4;
   if (block.size() < kBlockHeaderSize) return std::string();
   size_t length = static_cast<unsigned char>(block[kIntroLengthAt]);
-  int lines = IntroLinesInDialog(block.substr(kBlockHeaderSize, length));
+  std::string intro = block.substr(kBlockHeaderSize, length);
+  if (BlockTextsAreUtf8(block)) intro = Cp1252ForWidths(intro);
+  int lines = IntroLinesInDialog(intro);
   if (lines <= kIntroVisibleLines) return std::string();
   return "the intro text takes about " + std::to_string(lines) +
          " lines in the dialog, which shows " + std::to_string(kIntroVisibleLines) +
@@ -270,6 +323,11 @@ bool MakeConfigBlock(const ConfigOptions& options, std::string& block, std::stri
       !EncodeText("the run command", options.run, options.codePage, encodedRun, error)) {
     return false;
   }
-  return BuildBlockBytes(flags, options.recordSwitches, encodedIntro, encodedFolder, encodedRun,
-                         block, error);
+  uint16_t switches = options.recordSwitches | (options.setup ? kSetupModeSwitch : 0);
+  // ASCII reads the same in UTF-8 and in every ANSI code page: only texts beyond
+  // it need the mark, and the 8 bytes of the record.
+  if (options.codePage == 0 && !IsAscii(intro + folder + options.run)) {
+    switches |= kUtf8TextsSwitch;
+  }
+  return BuildBlockBytes(flags, switches, encodedIntro, encodedFolder, encodedRun, block, error);
 }

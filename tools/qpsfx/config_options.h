@@ -5,6 +5,8 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "tools/qpsfx/stub_customisation.h"
+
 struct ConfigOptions {
   std::string intro;
   std::string introFile;
@@ -16,21 +18,28 @@ struct ConfigOptions {
   bool overwrite = false;
   bool skipExisting = false;
   bool noBlock = false;
-  int codePage = 1252;  // the Windows code page the texts are written in
-  bool admin = false;   // the SFX file asks for administrator rights
+  // The Windows code page of a legacy block's texts; 0: the texts are UTF-8, and
+  // the block's record marks them so when one holds more than ASCII.
+  int codePage = 0;
+  StubCustomisation stub;  // icon, version information, title, execution level
   // Switches of the record at the end of the block (kSetupModeSwitch, ...); with
   // none the block has no record.
   uint16_t recordSwitches = 0;
+  bool setup = false;  // setup mode: adds kSetupModeSwitch to the record
 };
 
 void AddConfigOptions(CLI::App* command, ConfigOptions& options);
 // Whether the command line gave any option of the configuration block.
 bool BlockOptionsGiven(const CLI::App* command);
 
+// The stub the options ask for (stub_customisation.h); refused with the reason
+// when an option cannot be met.
+StubImage StubFor(const ConfigOptions& options);
+
 // The block's bytes, or an empty block with --no-block. The texts come as UTF-8
-// and are written in options.codePage. False, with error set, when the texts are
-// not UTF-8, hold a character the code page lacks, cannot be held by the block,
-// or the intro file cannot be read.
+// and are written in UTF-8 (marked) or in options.codePage. False, with error set, when the texts
+// are not UTF-8, hold a character the code page lacks, cannot be held by the block, or the intro
+// file cannot be read.
 bool MakeConfigBlock(const ConfigOptions& options, std::string& block, std::string& error);
 
 // The block for the three texts, the flags and the record's switches, checked:
@@ -47,6 +56,8 @@ bool BuildBlockBytes(uint8_t flags, uint16_t recordSwitches, const std::string& 
 // errs towards too many lines.
 int IntroLinesInDialog(const std::string& intro);
 const int kIntroVisibleLines = 3;
+// Whether the block's record marks its texts as UTF-8.
+bool BlockTextsAreUtf8(const std::string& block);
 // The warning to give when the block's intro text takes more lines than the
 // dialog shows; empty when it fits or the block is empty.
 std::string IntroOverflowWarning(const std::string& block);

@@ -118,6 +118,15 @@ bool IsClosingSummary(const char* text) {
          strcmp(text, "Couldn't get extracted the selected files.") == 0;
 }
 
+// A write or close that failed without a message of its own failed the entry
+// decoded last: its reason goes with that entry, not with the next message.
+void KeepReasonOfLastEntry() {
+  int error = TakeLastFileError();
+  if (error != 0 && !consoleUi.decodedItems.empty()) {
+    consoleUi.entryErrors[consoleUi.decodedItems.back()] = error;
+  }
+}
+
 void PrintShown(const std::string& text, uint32_t icon) {
   ClearProgressLine();
   if (icon == kIconError) {
@@ -125,7 +134,7 @@ void PrintShown(const std::string& text, uint32_t icon) {
   } else if (icon == kIconWarning) {
     PrintWarning(text);
   } else {
-    printf("%s\n", text.c_str());
+    printf("%s\n", Visible(text).c_str());
   }
 }
 
@@ -149,6 +158,8 @@ void EndProgress() {
 
 void ShowMessage(const char* text, uint32_t icon) {
   consoleUi.busySincePrompt = true;
+  bool heldBack = consoleUi.holdSummary && IsClosingSummary(text);
+  if (heldBack) KeepReasonOfLastEntry();
   consoleUi.shown.push_back({text, icon});
   consoleUi.transcript.push_back(TranscriptLine(std::string("message ") + IconName(icon), text));
   std::string printed = ConsoleText(text, icon);
@@ -160,7 +171,7 @@ void ShowMessage(const char* text, uint32_t icon) {
     return;
   }
   if (consoleUi.muted) return;
-  if (consoleUi.holdSummary && IsClosingSummary(text)) {
+  if (heldBack) {
     consoleUi.heldSummary.push_back({printed, icon});
     return;
   }
@@ -172,11 +183,15 @@ void PrintHeldSummary() {
   consoleUi.heldSummary.clear();
 }
 
-// The walk pumps once for every entry whose data it decodes: the progress
+// The walk pumps at the start of every entry it writes and after every window of
+// its output. The first pump of an entry notes it as decoded, and the progress
 // line counts the entries by it.
-void PumpOneMessage() {
+void PumpWaitingMessages() {
   consoleUi.busySincePrompt = true;
-  consoleUi.decodedItems.push_back(extraction.lastListIndex);
+  std::vector<int32_t>& decoded = consoleUi.decodedItems;
+  if (!decoded.empty() && decoded.back() == extraction.lastListIndex) return;
+  if (consoleUi.holdSummary) KeepReasonOfLastEntry();
+  decoded.push_back(extraction.lastListIndex);
   if (progress.active) ++progress.entries;
 }
 
@@ -211,8 +226,10 @@ void PromptForPassword(char* password) {
   password[answer.size()] = 0;
 }
 
-void StartProgram(const char* program, const char* parameters) {
+bool StartProgram(const char* program, const char* parameters, const char*, uint32_t* exitCode) {
   consoleUi.launchRequested = true;
   consoleUi.launchProgram = program;
   consoleUi.launchParameters = parameters;
+  if (exitCode) *exitCode = 0;
+  return true;
 }

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,16 @@ struct ConsoleUi {
   // Counts of messages shown, by severity.
   int errors = 0;
   int warnings = 0;
-  // The list index of every entry whose data the walk went on to decode.
+  // The list index of every entry whose data the walk went on to decode, noted
+  // at its first pump.
   std::vector<int32_t> decodedItems;
   // While set, the walk's closing summary is kept in heldSummary instead of
   // being printed, so that a command prints it after its lines per entry.
   bool holdSummary = false;
   std::vector<ShownMessage> heldSummary;
+  // The system's reason for a write or close that failed an entry without a
+  // message of its own, by the entry's list item (kept while holdSummary).
+  std::map<int32_t, int> entryErrors;
 };
 extern ConsoleUi consoleUi;
 

@@ -7,9 +7,11 @@
 #include <sstream>
 #include <string>
 
+#include "archive/code_pages.h"
 #include "platform/host_system.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/help_format.h"
+#include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/voice.h"
 
 namespace {
@@ -118,6 +120,9 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   RemoveDebrisOnInterruption();
   PrepareConsole();
   std::vector<std::string> arguments = ArgumentsAsUtf8(argc, argv);
+  // Names and texts in UTF-8, as Linux names files and as a Windows process that
+  // takes UTF-8 reads them; the reading commands may choose the system code page.
+  StartTextCodePages(kUtf8CodePage, kDefaultCodePage);
   CLI::App app{
       "qpsfx makes and reads Quillpack SFX files: self-extracting ZIP archives for 32-bit "
       "Windows. The reading commands use the stub's own archive, inflate and integrity code, "

@@ -10,9 +10,10 @@
 
 namespace {
 
-// Names beyond ASCII are stored as UTF-8 (bit 11); the stub writes them in the
-// ANSI code page of the Windows it runs on, and refuses those that the code page
-// cannot hold. One warning names them, with the characters code page 1252 lacks.
+// Names beyond ASCII are stored as UTF-8 (bit 11); the stub writes them as they
+// are where Windows takes UTF-8 (10 version 1903 and later), and elsewhere in
+// the ANSI code page, refusing those that the code page cannot hold. One warning names them, with
+// the characters code page 1252 lacks.
 void WarnAboutUtf8Names(const std::vector<Source>& sources) {
   size_t count = 0;
   std::vector<std::string> outside1252;
@@ -29,8 +30,9 @@ void WarnAboutUtf8Names(const std::vector<Source>& sources) {
   if (count == 0) return;
   std::string warning = std::to_string(count) + " entry " +
                         (count == 1 ? "name holds" : "names hold") +
-                        " characters beyond ASCII, stored as UTF-8; such names extract only on "
-                        "Windows whose ANSI code page holds their characters";
+                        " characters beyond ASCII, stored as UTF-8; Windows 10 version 1903 and "
+                        "later extracts them, older Windows only where its ANSI code page holds "
+                        "their characters";
   if (outside1252.empty()) {
     warning += " (code page 1252 holds them all)";
   } else {

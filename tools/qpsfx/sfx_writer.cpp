@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/host_system.h"
 #include "platform/posix/posix_host.h"
-#include "startup/stub_size.h"
-#include "tools/qpsfx/execution_level.h"
-#include "tools/qpsfx/stub_image.h"
+#include "startup/image_end.h"
 #include "tools/qpsfx/zip_format.h"
 
 namespace {
@@ -36,21 +36,23 @@ std::string NotARegularFile(const std::string& path) {
 
 SfxWriter::~SfxWriter() { Abort(); }
 
-bool SfxWriter::Open(const std::string& path, const std::string& block, std::string& error,
-                     bool requireAdministrator, const std::string& shownPath) {
-  if (kStubImageSize != static_cast<size_t>(kStubSize)) {
-    error = "the embedded stub is " + std::to_string(kStubImageSize) + " bytes, not " +
-            std::to_string(kStubSize);
+bool SfxWriter::Open(const std::string& path, const StubImage& stub, const std::string& block,
+                     std::string& error, const std::string& shownPath) {
+  int32_t headers = static_cast<int32_t>(std::min<size_t>(stub.bytes.size(), kImageHeadersSize));
+  int32_t end = ImageEndOfHeaders(reinterpret_cast<const uint8_t*>(stub.bytes.data()), headers);
+  if (stub.bytes.size() > static_cast<size_t>(end)) {
+    error = "the stub's image holds " + std::to_string(stub.bytes.size() - end) +
+            " bytes behind its last section";
     return false;
   }
-  std::string stub(reinterpret_cast<const char*>(kStubImage), kStubImageSize);
-  if (requireAdministrator && !RequireAdministrator(stub)) {
-    error = "the embedded stub's manifest holds no execution level to rewrite";
-    return false;
-  }
+  std::string image = stub.bytes;
+  image.resize(end, '\0');
+  checksumAt_ = stub.needsChecksum ? ChecksumOffset(image) : 0;
+  if (checksumAt_ > 0) checksum_.reset(new PeChecksum(checksumAt_));
   path_ = path;
   shownPath_ = shownPath.empty() ? path : shownPath;
-  if (path == kStandardOutput) return OpenStandardOutput(stub, block, error);
+  archiveStart_ = image.size() + block.size();
+  if (path == kStandardOutput) return OpenStandardOutput(image, block, error);
   std::string standing = NotARegularFile(path);
   if (!standing.empty()) {
     error = "cannot write " + shownPath_ + ": it is " + standing +
@@ -75,7 +77,7 @@ bool SfxWriter::Open(const std::string& path, const std::string& block, std::str
   }
   setvbuf(file_, nullptr, _IOFBF, 1 << 20);
   offset_ = 0;
-  return Write(stub, error) && Write(block, error);
+  return Write(image, error) && Write(block, error);
 }
 
 // The SFX file goes to what standard output was; everything the command prints
@@ -114,6 +116,7 @@ bool SfxWriter::Write(const void* data, size_t size, std::string& error) {
     error = "cannot write " + shownPath_ + " (" + strerror(errno) + ")";
     return false;
   }
+  if (checksum_) checksum_->Add(data, size);
   offset_ += size;
   return true;
 }
@@ -129,6 +132,7 @@ bool SfxWriter::Finish(const std::string& comment, std::string& error) {
   std::string end = EndRecordBytes(entries_, static_cast<uint32_t>(central_.size()),
                                    static_cast<uint32_t>(centralOffset), comment);
   if (!Write(end, error)) return false;
+  if (checksum_ && !WriteChecksum(error)) return false;
   FILE* file = file_;
   file_ = nullptr;
   if (toStandardOutput_) {
@@ -151,6 +155,22 @@ bool SfxWriter::Finish(const std::string& comment, std::string& error) {
     return false;
   }
   SetTemporaryFileInFlight(nullptr);
+  return true;
+}
+
+bool SfxWriter::WriteChecksum(std::string& error) {
+  // Standard output cannot go back to the header: the checksum stays 0 there,
+  // which Windows takes as "not computed" for a program.
+  if (toStandardOutput_) return true;
+  uint32_t value = checksum_->Value();
+  unsigned char bytes[4] = {
+      static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+      static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+  if (fseek(file_, static_cast<long>(checksumAt_), SEEK_SET) != 0 ||
+      fwrite(bytes, 1, sizeof bytes, file_) != sizeof bytes || fseek(file_, 0, SEEK_END) != 0) {
+    error = "cannot write " + shownPath_ + " (" + strerror(errno) + ")";
+    return false;
+  }
   return true;
 }
 

@@ -7,7 +7,11 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <memory>
 #include <string>
+
+#include "tools/qpsfx/pe_resources.h"
+#include "tools/qpsfx/stub_customisation.h"
 
 class SfxWriter {
  public:
@@ -16,14 +20,18 @@ class SfxWriter {
   SfxWriter(const SfxWriter&) = delete;
   SfxWriter& operator=(const SfxWriter&) = delete;
 
-  // path "-" is standard output (refused when it is a terminal); any other path
-  // that exists must be a regular file.
-  // With requireAdministrator the stub's manifest asks for administrator rights.
-  // Messages name shownPath when given (the path as the user wrote it), else path.
-  bool Open(const std::string& path, const std::string& block, std::string& error,
-            bool requireAdministrator = false, const std::string& shownPath = std::string());
+  // Writes the stub's image, padded to where it ends by the stub's own rule
+  // (ImageEndOfHeaders), then the block; a stub that needs one gets its checksum
+  // over the whole file when it is finished. path "-" is standard output
+  // (refused when it is a terminal); any other path that exists must be a
+  // regular file. Messages name shownPath when given (the path as the user
+  // wrote it), else path.
+  bool Open(const std::string& path, const StubImage& stub, const std::string& block,
+            std::string& error, const std::string& shownPath = std::string());
   // The file offset of the next byte written.
   uint64_t Offset() const { return offset_; }
+  // The bytes of the stub and the block, where the archive begins.
+  uint64_t ArchiveStart() const { return archiveStart_; }
   // False when the bytes would take the file past 2 GiB or cannot be written.
   bool Write(const std::string& bytes, std::string& error);
   bool Write(const void* data, size_t size, std::string& error);
@@ -40,6 +48,8 @@ class SfxWriter {
   bool LimitReached() const { return limitReached_; }
 
  private:
+  // Writes the checksum over what was written into the stub's header.
+  bool WriteChecksum(std::string& error);
   bool OpenStandardOutput(const std::string& stub, const std::string& block, std::string& error);
 
   FILE* file_ = nullptr;
@@ -51,4 +61,7 @@ class SfxWriter {
   std::string central_;
   uint32_t entries_ = 0;
   bool limitReached_ = false;
+  uint64_t archiveStart_ = 0;
+  size_t checksumAt_ = 0;
+  std::unique_ptr<PeChecksum> checksum_;
 };

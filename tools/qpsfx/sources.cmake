@@ -17,10 +17,12 @@ set(QPSFX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/name_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/password_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pe_resources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/refusal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sfx_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/source_collector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stub_check.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stub_customisation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_encoding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/voice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/walk_session.cpp

@@ -67,7 +67,8 @@ std::vector<std::string> CharactersOutsideCp1252(const std::string& utf8) {
     char ansi[4];
     int32_t units = Utf16FromUtf8(reinterpret_cast<const uint8_t*>(character.data()),
                                   static_cast<int32_t>(character.size()), wide, 2);
-    bool held = units > 0 && AnsiFromUtf16(wide, units, ansi, sizeof ansi) > 0;
+    bool held =
+        units > 0 && AnsiFromUtf16(kDefaultCodePage, wide, units, ansi, sizeof ansi, false) > 0;
     if (!held && seen.insert(character).second) missing.push_back(character);
   }
   return missing;
@@ -105,4 +106,34 @@ std::string JoinList(const std::vector<std::string>& items) {
     text += items[i];
   }
   return text;
+}
+
+std::string ShownText(const std::string& text) {
+  std::string shown;
+  for (size_t i = 0; i < text.size();) {
+    size_t length = SequenceLength(static_cast<unsigned char>(text[i]));
+    std::string sequence = text.substr(i, length);
+    if (sequence.size() == length && IsValidUtf8(sequence)) {
+      shown += sequence;
+      i += length;
+      continue;
+    }
+    char escaped[8];
+    snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(text[i]));
+    shown += escaped;
+    ++i;
+  }
+  return shown;
+}
+
+std::string Cp1252ForWidths(const std::string& utf8) {
+  const char kWideGlyph = 0x01;
+  std::string measured;
+  for (const std::string& character : SplitCharacters(utf8)) {
+    std::string converted, offending;
+    measured += ToCodePage(character, kDefaultCodePage, converted, offending)
+                    ? converted
+                    : std::string(1, kWideGlyph);
+  }
+  return measured;
 }

@@ -27,6 +27,13 @@ bool ToCodePage(const std::string& utf8, int codePage, std::string& out, std::st
 // Text of the code page as UTF-8 for the terminal; bytes without a character are
 // shown as \xNN.
 std::string FromCodePage(const std::string& text, int codePage);
+// A name or text as qpsfx holds it (UTF-8, the code page of a Windows process
+// that takes UTF-8) for the terminal and JSON: valid UTF-8 unchanged, every
+// byte that is not part of a valid sequence as \xNN, so the output is UTF-8.
+std::string ShownText(const std::string& text);
+// The intro text of a block as the dialog's font measures it: characters of code
+// page 1252 as their bytes there, any other as one wide glyph (0x01).
+std::string Cp1252ForWidths(const std::string& utf8);
 
 // "a, b and c".
 std::string JoinList(const std::vector<std::string>& items);

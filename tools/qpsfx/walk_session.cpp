@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "archive/central_directory.h"
+#include "archive/code_pages.h"
 #include "archive/cursor.h"
 #include "archive/entry_name_encoding.h"
 #include "archive/walk.h"
@@ -19,7 +21,29 @@
 #include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/voice.h"
 
+namespace {
+
+// The system code page qpsfx reads names and block texts in that are not marked
+// as UTF-8.
+int systemCodePage = kDefaultCodePage;
+
+}  // namespace
+
+void AddCodePageOption(CLI::App* command) {
+  command
+      ->add_option("--codepage", systemCodePage,
+                   "Windows code page that names and configuration texts not marked as UTF-8 "
+                   "were written in: the ANSI code page of the Windows the SFX file is meant "
+                   "for (default 1252; " +
+                       SupportedCodePages() + ")")
+      ->type_name("N")
+      ->check(CodePageProblem);
+}
+
 bool OpenSfxFile(const std::string& file) {
+  // Names and texts as a Windows process that takes UTF-8 reads them, on a
+  // system with the chosen ANSI code page: every name in UTF-8, as Linux names it.
+  StartTextCodePages(kUtf8CodePage, systemCodePage);
   if (CanReadFile(file) && !StartsWithStub(file)) {
     PrintError(file + " is not an SFX file (no stub at its start)");
     return false;
@@ -36,17 +60,13 @@ void ListEntries(DialogLists& dialog) { WalkArchive(&dialog, IDC_ENTRIES, true);
 
 std::vector<HeaderRecord> ReadHeaderRecords() {
   std::vector<HeaderRecord> records;
+  CentralDirectory centralDirectory;
+  StartCentralDirectory(centralDirectory);
   StartArchiveCursor(sfxConfig.archiveBase);
   while (ReadLocalHeader()) {
     HeaderRecord record;
     record.position = archiveCursor.archivePos;
-    record.flags = archiveCursor.localHeader.flags;
-    record.method = archiveCursor.localHeader.method;
-    record.compressedSize = archiveCursor.localHeader.compressedSize;
-    record.size = archiveCursor.localHeader.uncompressedSize;
-    record.crc32 = archiveCursor.localHeader.crc32;
-    record.modTime = archiveCursor.localHeader.modTime;
-    record.modDate = archiveCursor.localHeader.modDate;
+    // Read before the sizes are looked up: the lookup moves the file position.
     std::vector<char> name(archiveCursor.localHeader.nameLength);
     int32_t got =
         ReadFromFile(program.archiveHandle, name.data(), archiveCursor.localHeader.nameLength);
@@ -54,8 +74,19 @@ std::vector<HeaderRecord> ReadHeaderRecords() {
     std::vector<char> extra(archiveCursor.localHeader.extraLength);
     got = ReadFromFile(program.archiveHandle, extra.data(), archiveCursor.localHeader.extraLength);
     record.extra.assign(extra.data(), got > 0 ? static_cast<size_t>(got) : 0);
+    // The walk's own step: an entry without sizes ends the records as it ends the walk.
+    int32_t descriptorLength = StepOverDeferredSizes(centralDirectory, record.position);
+    if (descriptorLength < 0) break;
+    record.flags = archiveCursor.localHeader.flags;
+    record.method = archiveCursor.localHeader.method;
+    record.compressedSize = archiveCursor.localHeader.compressedSize;
+    record.size = archiveCursor.localHeader.uncompressedSize;
+    record.crc32 = archiveCursor.localHeader.crc32;
+    record.modTime = archiveCursor.localHeader.modTime;
+    record.modDate = archiveCursor.localHeader.modDate;
     records.push_back(record);
-    SeekArchive(NextHeaderPosition(record.position), 0);
+    int32_t next = NextHeaderPosition(record.position);
+    SeekArchive(next < 0 ? next : next + descriptorLength, 0);
   }
   EndArchiveCursor();
   return records;
@@ -129,11 +160,9 @@ void AddSelectionOptions(CLI::App* command, EntrySelection& selection) {
 
 bool SelectEntries(DialogLists& dialog, const EntrySelection& selection) {
   std::vector<std::string> unmatched;
-  // Names as stored (ANSI bytes) and as list shows them (UTF-8).
+  // Names as the walk holds them and as list shows them.
   std::vector<std::string> shown;
-  for (const std::string& name : dialog.entries.names) {
-    shown.push_back(FromCodePage(name, kDefaultCodePage));
-  }
+  for (const std::string& name : dialog.entries.names) shown.push_back(ShownText(name));
   std::vector<size_t> chosen = SelectNames(dialog.entries.names, shown, selection, unmatched);
   EntryList list = GetEntryList(&dialog, IDC_ENTRIES);
   for (size_t index : chosen) ListSetSel(list, true, static_cast<int32_t>(index));
@@ -169,6 +198,7 @@ bool WalkSession::Walk(const std::string& folder, uint8_t skip, bool testOnly) {
   // Links that already stand below the folder are never followed.
   if (!testOnly) posixOutputMode.confinedTo = folder;
   consoleUi.decodedItems.clear();
+  consoleUi.entryErrors.clear();
   consoleUi.promptItem = -1;
   consoleUi.promptTry = 0;
   consoleUi.noTerminalForPassword = false;
@@ -203,7 +233,7 @@ std::string WalkSession::PasswordStopMessage() const {
   if (passwordStop_ < 0) return std::string();
   size_t left = 0;
   for (size_t i = 0; i < dialog_.entries.names.size(); ++i) left += StoppedByPassword(i) ? 1 : 0;
-  std::string name = FromCodePage(dialog_.entries.names[passwordStop_], kDefaultCodePage);
+  std::string name = ShownText(dialog_.entries.names[passwordStop_]);
   std::string message =
       consoleUi.noTerminalForPassword
           ? name +

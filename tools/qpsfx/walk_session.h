@@ -14,8 +14,9 @@ namespace CLI {
 class App;
 }
 
-// SetProgramPath and StartUp, as the stub starts; false when the file cannot be
-// read (the message has been shown and everything is shut down again).
+// SetProgramPath and StartUp, as the stub starts on a Windows that takes UTF-8
+// (names and texts in UTF-8; see AddCodePageOption); false when the file cannot
+// be read (the message has been shown and everything is shut down again).
 bool OpenSfxFile(const std::string& file);
 void CloseSfxFile();
 
@@ -24,6 +25,9 @@ void ListEntries(DialogLists& dialog);
 // --password PW and --password-file FILE: every password prompt of the walk is
 // answered with PW (the file's first line); without them the terminal is asked.
 void AddPasswordOptions(CLI::App* command);
+// --codepage N: the system code page of names and block texts not marked as
+// UTF-8 (default 1252); OpenSfxFile reads in it.
+void AddCodePageOption(CLI::App* command);
 // -q (errors and warnings only) and -v (a line for every entry).
 void AddVerbosityOptions(CLI::App* command);
 // PATTERN... and -x PATTERN: which entries a reading command works on.
@@ -50,8 +54,8 @@ struct HeaderRecord {
 std::vector<HeaderRecord> ReadHeaderRecords();
 // The header's name converted as the walk converts it, into ansi.
 NameConversion ConvertHeaderName(const HeaderRecord& header, char (&ansi)[kNameBufferSize + 1]);
-// The name as the stub's list holds it: a UTF-8 name in the ANSI code page where
-// it has a form there, else the bytes as stored up to a zero byte.
+// The name as the stub's list holds it: converted into UTF-8 where it can be,
+// else the bytes as stored up to a zero byte.
 std::string NameAsListed(const HeaderRecord& header);
 
 // Names of the items still selected, in list order.

@@ -42,6 +42,11 @@ const std::string& MarkerProgram() {
   return program;
 }
 
+const std::string& SetupProgram() {
+  static const std::string program = ReadBytes(QP_E2E_SETUP);
+  return program;
+}
+
 const std::string& PlantedLibrary() {
   static const std::string library = ReadBytes(QP_E2E_PLANTED);
   return library;
@@ -86,6 +91,10 @@ Outcome RunScenario(const Scenario& scenario) {
   for (auto& [name, bytes] : scenario.files) {
     fs::create_directories(fs::path(outcome.Path(name)).parent_path());
     WriteBytes(outcome.Path(name), bytes);
+  }
+  for (auto& [name, target] : scenario.links) {
+    fs::create_directories(fs::path(outcome.Path(name)).parent_path());
+    fs::create_directory_symlink(outcome.Path(target), outcome.Path(name));
   }
   WriteBytes(outcome.Path("test.exe"), scenario.sfx);
 

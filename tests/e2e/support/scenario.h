@@ -28,6 +28,11 @@ std::string MakeSfx(const std::string& block, const std::vector<ZipEntrySpec>& e
 // with its arguments one a line.
 const std::string& MarkerProgram();
 
+// The setup program of setup mode (qpsetup.exe): started as "setup.exe MARKER
+// ARGS...", it writes its current folder and ARGS to MARKER, one a line, stays
+// half a second and exits with 7.
+const std::string& SetupProgram();
+
 // A library planted beside an SFX file: under any name it is loaded by, it writes
 // "<its file name>.loaded" beside itself as it loads.
 const std::string& PlantedLibrary();
@@ -35,7 +40,10 @@ const std::string& PlantedLibrary();
 struct Scenario {
   std::string sfx;                           // the bytes of test.exe
   std::map<std::string, std::string> files;  // files to put below the folder first
-  std::string steps;                         // driver steps, "program" and "cwd" are given
+  // Symbolic links to make below the folder after the files: name, then target
+  // (relative to the folder). Wine shows a link to a folder as a reparse point.
+  std::map<std::string, std::string> links;
+  std::string steps;  // driver steps, "program" and "cwd" are given
   // Added to Wine's WINEDLLOVERRIDES for the whole run ("uxtheme=n,b"): Wine takes
   // it from its own start, not from an "env" step.
   std::string dllOverrides;

@@ -28,12 +28,18 @@
 //   write PATH TEXT     writes a file (TEXT, no line end) while the stub runs
 //   remove PATH         removes a file or an empty folder while the stub runs
 //   hold PATH           opens the file without any sharing until the script ends
+//   probe KIND          until a new message box of the program shows, asks the dialog
+//                       every 100 ms whether it answers within 200 ms, as the system
+//                       does before it calls a window hung (SendMessageTimeout, WM_NULL,
+//                       SMTO_ABORTIFHUNG); records "probe KIND asked=N unanswered=M"
 //   sync                waits until the stub has handled everything posted so far and
 //                       records any dialog that appeared meanwhile
 //   gone KIND           wait until the dialog has closed
 //   exit [cancel]       wait for the process to end; records its exit code and how many
 //                       processes it started; with cancel, a main dialog that shows is
 //                       closed with Cancel
+//   exit windowless     the same, watching for any window of the process from the start
+//                       on: each one that shows is recorded ("window CLASS \"CAPTION\"")
 //   reply TEXT          the next answer to a password prompt of "extract" (TEXT may be
 //                       empty); the last one is given again once they are used up
 //   extract             the whole Extract of the main dialog, without knowing the archive:
@@ -75,9 +81,7 @@ struct Failure {
 // search (without regard to letter case) leads from one candidate to the next,
 // so that a list of thousands of items is not read item by item.
 int FirstItemWithText(HWND list, const std::string& text) {
-  int wide = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring name(static_cast<size_t>(wide > 0 ? wide : 1), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &name[0], wide);
+  std::wstring name = WideFromUtf8(text);
   int after = -1;
   for (;;) {
     DWORD_PTR found = static_cast<DWORD_PTR>(LB_ERR);
@@ -183,12 +187,14 @@ class Driver {
       if (!DeleteFileA(rest.c_str()) && !RemoveDirectoryA(rest.c_str())) {
         throw Failure{"cannot remove " + rest};
       }
+    } else if (step == "probe") {
+      Probe(KindArg(rest), rest);
     } else if (step == "sync") {
       Sync();
     } else if (step == "gone") {
       WaitGone(KindArg(rest));
     } else if (step == "exit") {
-      WaitExit(rest == "cancel");
+      WaitExit(rest == "cancel", rest == "windowless");
     } else if (step == "reply") {
       replies_.push_back(rest);
     } else if (step == "extract") {
@@ -340,6 +346,36 @@ class Driver {
     return line;
   }
 
+  // True when a message box of the program shows that no step has seen yet; it
+  // stays unseen, for the next "message" step.
+  bool NewMessageShows() {
+    for (HWND dialog : VisibleDialogs(processId_)) {
+      if (!seen_.count(dialog) && KindOf(dialog) == DialogKind::kMessage) return true;
+    }
+    return false;
+  }
+
+  void Probe(DialogKind kind, const std::string& name) {
+    const UINT kAnswerLimitMs = 200;
+    const DWORD kGapMs = 100;
+    HWND dialog = Current(kind);
+    int asked = 0;
+    int unanswered = 0;
+    DWORD since = GetTickCount();
+    while (!NewMessageShows()) {
+      if (Ended()) throw Failure{"process ended while probing " + name};
+      if (Expired(since)) throw Failure{"no message box ended the probing of " + name};
+      DWORD_PTR result = 0;
+      ++asked;
+      if (!SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kAnswerLimitMs, &result)) {
+        ++unanswered;
+      }
+      Sleep(kGapMs);
+    }
+    Record("probe " + name + " asked=" + std::to_string(asked) +
+           " unanswered=" + std::to_string(unanswered));
+  }
+
   void Dismiss(HWND box) { PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0); }
 
   void PostKey(HWND control, const std::string& name) {
@@ -418,9 +454,26 @@ class Driver {
     }
   }
 
-  void WaitExit(bool cancelMain) {
+  // Records every visible window of the process not seen before; a message box
+  // is dismissed, so that the process can go on to its end.
+  void RecordNewWindows() {
+    for (HWND window : VisibleWindows(processId_)) {
+      if (!seen_.insert(window).second) continue;
+      Record("window " + ClassOf(window) + " " + Quote(TextOf(window)));
+      if (KindOf(window) == DialogKind::kMessage) Dismiss(window);
+    }
+  }
+
+  void WaitExit(bool cancelMain, bool watchWindows) {
     DWORD since = GetTickCount();
-    while (WaitForSingleObject(process_, 20) == WAIT_TIMEOUT) {
+    // Watching polls often: a window that shows must not come and go unseen.
+    DWORD poll = watchWindows ? 2 : 20;
+    while (WaitForSingleObject(process_, poll) == WAIT_TIMEOUT) {
+      if (watchWindows) {
+        RecordNewWindows();
+        if (Expired(since)) throw Failure{"the process did not end"};
+        continue;
+      }
       if (HWND main = Look(DialogKind::kMain, !cancelMain)) {
         Record(Describe(main, DialogKind::kMain));
         PostMessageA(main, WM_COMMAND, IDCANCEL, 0);

@@ -4,6 +4,12 @@
 
 #include "resources/resource_ids.h"
 
+std::string ClassOf(HWND window) {
+  char name[64] = {0};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
 namespace {
 
 const UINT kAnswerTimeoutMs = 5000;
@@ -14,16 +20,11 @@ const int kStaticId = 0xFFFF;
 const char kMainCaption[] = "Quillpack 2.0 SFX";
 const char kPasswordCaption[] = "Quillpack SFX";
 
-std::string ClassOf(HWND window) {
-  char name[64] = {0};
-  GetClassNameA(window, name, sizeof name);
-  return name;
-}
-
 struct ProcessWindows {
   DWORD processId;
   std::vector<HWND> found;
   bool hiddenToo = false;
+  bool anyClass = false;
 };
 
 BOOL CALLBACK CollectDialog(HWND window, LPARAM context) {
@@ -31,7 +32,7 @@ BOOL CALLBACK CollectDialog(HWND window, LPARAM context) {
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
   if (owner == windows->processId && (windows->hiddenToo || IsWindowVisible(window)) &&
-      ClassOf(window) == "#32770") {
+      (windows->anyClass || ClassOf(window) == "#32770")) {
     windows->found.push_back(window);
   }
   return TRUE;
@@ -108,11 +109,7 @@ std::string ItemText(HWND list, int index) {
     return "<no answer>";
   }
   wide.resize(copied);
-  std::string text(wide.size() * 2 + 1, '\0');
-  int bytes = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), &text[0],
-                                  static_cast<int>(text.size()), nullptr, nullptr);
-  text.resize(bytes > 0 ? bytes : 0);
-  return text;
+  return Utf8FromWide(wide);
 }
 
 const char* KindName(DialogKind kind) {
@@ -151,6 +148,12 @@ std::vector<HWND> VisibleDialogs(DWORD processId) {
   return windows.found;
 }
 
+std::vector<HWND> VisibleWindows(DWORD processId) {
+  ProcessWindows windows{processId, {}, false, true};
+  EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&windows));
+  return windows.found;
+}
+
 std::vector<HWND> AllDialogs(DWORD processId) {
   ProcessWindows windows{processId, {}, true};
   EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&windows));
@@ -176,21 +179,44 @@ LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool* answe
   return ok ? static_cast<LRESULT>(result) : -1;
 }
 
-std::string TextOf(HWND window) {
-  if (!window) return "<no control>";
-  bool answered = false;
-  LRESULT length = Ask(window, WM_GETTEXTLENGTH, 0, 0, &answered);
-  if (!answered) return "<no answer>";
-  std::string text(length + 1, '\0');
-  LRESULT copied = Ask(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
-  text.resize(copied > 0 ? copied : 0);
+// Texts travel as UTF-16 and are written to the transcript in UTF-8, whatever
+// code page the stub or the driver runs in: the transcript shows the characters
+// the user sees.
+std::string Utf8FromWide(const std::wstring& wide) {
+  std::string text(wide.size() * 4 + 1, '\0');
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), &text[0],
+                                  static_cast<int>(text.size()), nullptr, nullptr);
+  text.resize(bytes > 0 ? bytes : 0);
   return text;
 }
 
+std::wstring WideFromUtf8(const std::string& text) {
+  int units = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(units > 0 ? units : 1), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], units);
+  return wide;
+}
+
+std::string TextOf(HWND window) {
+  if (!window) return "<no control>";
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kAnswerTimeoutMs,
+                           &length)) {
+    return "<no answer>";
+  }
+  std::wstring wide(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, wide.size(), reinterpret_cast<LPARAM>(&wide[0]),
+                      SMTO_NORMAL, kAnswerTimeoutMs, &copied);
+  wide.resize(copied);
+  return Utf8FromWide(wide);
+}
+
 bool SetTextOf(HWND window, const std::string& text) {
-  bool answered = false;
-  Ask(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), &answered);
-  return answered;
+  std::wstring wide = WideFromUtf8(text);
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()),
+                             SMTO_NORMAL, kAnswerTimeoutMs, &result) != 0;
 }
 
 std::string Describe(HWND dialog, DialogKind kind) {

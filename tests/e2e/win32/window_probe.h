@@ -16,6 +16,10 @@ bool ParseKind(const std::string& name, DialogKind* kind);
 
 // The visible top-level dialogs (#32770) of the process, in z order.
 std::vector<HWND> VisibleDialogs(DWORD processId);
+// The visible top-level windows of the process, of any class.
+std::vector<HWND> VisibleWindows(DWORD processId);
+// The window's class name.
+std::string ClassOf(HWND window);
 // Every top-level dialog (#32770) of the process, hidden ones too (a dialog whose
 // WM_INITDIALOG is still running is not visible yet).
 std::vector<HWND> AllDialogs(DWORD processId);
@@ -23,6 +27,9 @@ std::vector<HWND> AllDialogs(DWORD processId);
 DialogKind KindOf(HWND dialog);
 
 // WM_GETTEXT of a window; "<no answer>" when it does not reply in time.
+// UTF-16 text as UTF-8, the transcript's encoding, and back.
+std::string Utf8FromWide(const std::wstring& wide);
+std::wstring WideFromUtf8(const std::string& text);
 std::string TextOf(HWND window);
 bool SetTextOf(HWND window, const std::string& text);
 LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool* answered = nullptr);

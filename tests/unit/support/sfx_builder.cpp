@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "archive/code_pages.h"
 #include "platform/posix/posix_host.h"
 #include "startup/startup.h"
 #include "startup/stub_size.h"
@@ -133,7 +134,8 @@ ZipLayout BuildZip(const std::vector<ZipEntrySpec>& entries, bool centralDirecto
     Put16(out, e.modDate);
     Put32(out, e.streamed ? 0 : crc);
     Put32(out, e.streamed ? 0 : static_cast<uint32_t>(payload.size()));
-    Put32(out, e.streamed ? 0 : static_cast<uint32_t>(e.data.size()));
+    uint32_t size = e.size ? *e.size : static_cast<uint32_t>(e.data.size());
+    Put32(out, e.streamed ? 0 : size);
     Put16(out, static_cast<uint32_t>(e.name.size()));
     Put16(out, static_cast<uint32_t>(e.extra.size()));
     out += e.name;
@@ -141,10 +143,10 @@ ZipLayout BuildZip(const std::vector<ZipEntrySpec>& entries, bool centralDirecto
     out += payload;
     int descriptors = e.descriptorsAfter + (e.streamed ? 1 : 0);
     for (int i = 0; i < descriptors; ++i) {
-      Put32(out, 0x08074B50u);
-      Put32(out, crc);
+      if (e.descriptorSignature) Put32(out, 0x08074B50u);
+      Put32(out, e.descriptorCrc ? *e.descriptorCrc : crc);
       Put32(out, static_cast<uint32_t>(payload.size()));
-      Put32(out, static_cast<uint32_t>(e.data.size()));
+      Put32(out, size);
     }
     Put32(central, 0x02014B50u);
     Put16(central, 20);
@@ -155,7 +157,7 @@ ZipLayout BuildZip(const std::vector<ZipEntrySpec>& entries, bool centralDirecto
     Put16(central, e.modDate);
     Put32(central, crc);
     Put32(central, static_cast<uint32_t>(payload.size()));
-    Put32(central, static_cast<uint32_t>(e.data.size()));
+    Put32(central, size);
     Put16(central, static_cast<uint32_t>(e.name.size()));
     Put16(central, 0);
     Put16(central, 0);
@@ -283,4 +285,12 @@ std::string UnicodePathRecord(const std::string& rawName, const std::string& utf
   uint32_t crc = ZipCrc(rawName);
   for (int i = 0; i < 4; ++i) body += static_cast<char>(crc >> (8 * i));
   return ExtraRecord(0x7075, body + utf8Name);
+}
+
+ScopedCodePages::ScopedCodePages(int32_t process, int32_t system) {
+  StartTextCodePages(process, system);
+}
+
+ScopedCodePages::~ScopedCodePages() {
+  StartTextCodePages(kDefaultAnsiCodePage, kDefaultAnsiCodePage);
 }

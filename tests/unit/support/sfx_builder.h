@@ -19,8 +19,11 @@ struct ZipEntrySpec {
   std::string extra;         // the extra field
   bool streamed = false;     // bit 3, zero CRC and sizes in the header, descriptor behind the data
   int descriptorsAfter = 0;  // data descriptors (with signature) behind the data, true sizes kept
-  std::optional<uint32_t> crc;         // overrides the CRC-32 written in the header
-  std::optional<std::string> payload;  // overrides the compressed bytes (before encryption)
+  bool descriptorSignature = true;        // false: descriptors without their signature
+  std::optional<uint32_t> descriptorCrc;  // overrides the CRC-32 in the descriptors only
+  std::optional<uint32_t> crc;            // overrides the CRC-32 written in the header
+  std::optional<uint32_t> size;           // overrides the uncompressed size written everywhere
+  std::optional<std::string> payload;     // overrides the compressed bytes (before encryption)
   uint16_t modTime = 0x6A4B;
   uint16_t modDate = 0x5B8C;
 };
@@ -89,6 +92,15 @@ struct OpenSfx {
   explicit OpenSfx(const std::string& path);
   ~OpenSfx();
   bool opened;
+};
+
+// The code pages of names and texts for a test's scope (StartTextCodePages);
+// code page 1252 for both afterwards, as every test starts.
+struct ScopedCodePages {
+  ScopedCodePages(int32_t process, int32_t system);
+  ~ScopedCodePages();
+  ScopedCodePages(const ScopedCodePages&) = delete;
+  ScopedCodePages& operator=(const ScopedCodePages&) = delete;
 };
 
 // Compression methods of ZipEntrySpec::method.

@@ -20,7 +20,7 @@ std::ostream& operator<<(std::ostream& out, const RecordedMessage& message) {
 
 void ShowMessage(const char* text, uint32_t icon) { testUi.messages.push_back({text, icon}); }
 
-void PumpOneMessage() {
+void PumpWaitingMessages() {
   ++testUi.pumpedMessages;
   if (testUi.onPump) testUi.onPump();
 }
@@ -37,6 +37,10 @@ void PromptForPassword(char* password) {
   password[answer.size()] = 0;
 }
 
-void StartProgram(const char* program, const char* parameters) {
-  testUi.launches.push_back({program, parameters});
+bool StartProgram(const char* program, const char* parameters, const char* folder,
+                  uint32_t* exitCode) {
+  testUi.launches.push_back({program, parameters, folder ? folder : ""});
+  if (folder && testUi.onWaitForProgram) testUi.onWaitForProgram();
+  if (exitCode) *exitCode = testUi.startedExitCode;
+  return !testUi.startFails;
 }

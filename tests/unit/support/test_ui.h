@@ -21,6 +21,7 @@ struct RecordedMessage {
 struct RecordedLaunch {
   std::string program;
   std::string parameters;
+  std::string folder;  // empty: not waited for
 };
 
 struct TestUi {
@@ -28,6 +29,9 @@ struct TestUi {
   std::deque<std::string> passwordAnswers;  // an empty queue answers with an empty text
   int passwordPrompts = 0;
   std::vector<RecordedLaunch> launches;
+  bool startFails = false;                 // the program cannot be started
+  uint32_t startedExitCode = 0;            // what a program waited for ends with
+  std::function<void()> onWaitForProgram;  // runs while a program is waited for
   int pumpedMessages = 0;
   std::function<void()> onPump;  // runs inside each pump, as a dispatched message would
 };
