@@ -54,6 +54,18 @@ struct CliCase {
 };
 
 TEST_F(QpsfxCliTest, CommandLinesGiveTheirExitCodeAndSayWhatHappened) {
+#ifdef QP_QPSFX_UNDER_WINE
+  // Linux's character devices and FIFOs are no such things to a Windows program
+  // under Wine: qpsfx.exe cannot tell what they are, and refuses them when it
+  // cannot make its temporary file beside them.
+  const std::string kDevNullRefused = "qpsfx: error: cannot write /dev/null";
+  const std::string kFifoRefused = "cannot write {dir}/fifo";
+#else
+  const std::string kDevNullRefused =
+      "qpsfx: error: cannot write /dev/null: it is a character device, and only a regular "
+      "file is replaced";
+  const std::string kFifoRefused = "cannot write {dir}/fifo: it is a FIFO";
+#endif
   const CliCase cases[] = {
       // The program itself.
       {"", 2, "qpsfx: error: a command is required; see 'qpsfx --help'"},
@@ -120,10 +132,8 @@ TEST_F(QpsfxCliTest, CommandLinesGiveTheirExitCodeAndSayWhatHappened) {
       {"create -o {dir}/no/such/x.exe -C {dir}/src .", 2,
        "qpsfx: error: cannot write {dir}/no/such/x.exe: its folder does not exist"},
       // Only a regular file is replaced; "-" is standard output.
-      {"create -o /dev/null -C {dir}/src .", 2,
-       "qpsfx: error: cannot write /dev/null: it is a character device, and only a regular "
-       "file is replaced"},
-      {"create -o {dir}/fifo -C {dir}/src .", 2, "cannot write {dir}/fifo: it is a FIFO"},
+      {"create -o /dev/null -C {dir}/src .", 2, kDevNullRefused},
+      {"create -o {dir}/fifo -C {dir}/src .", 2, kFifoRefused},
       {"wrap -o {dir}/src {dir}/demo.exe", 2, "cannot write {dir}/src: it is a folder"},
       {"create -q -o - -C {dir}/src readme.txt >{dir}/piped.exe", 0, ""},
       {"test {dir}/piped.exe", 0, "OK      readme.txt"},
@@ -326,6 +336,10 @@ TEST_F(QpsfxCliTest, OnATerminalThePromptCountsTriesAndNamesAWrongPassword) {
 // is held (SIGSTOP) longer than the line's redraw interval again and again, so
 // that it draws at its next read whatever the machine's speed.
 TEST_F(QpsfxCliTest, ProgressLineMovesWithinOneLargeEntryOnATerminalOnly) {
+#ifdef QP_QPSFX_UNDER_WINE
+  GTEST_SKIP() << "Wine gives a Windows console program no pseudo-terminal: qpsfx.exe sees "
+                  "a pipe and rightly draws no progress line";
+#endif
   const size_t kEntrySize = 32u << 20;
   std::string sfx = dir / "big.exe";
   WriteBytes(sfx, BuildSfx("", BuildZip({Entry("big.bin", RandomBytes(kEntrySize, 5), 0)}).bytes));
