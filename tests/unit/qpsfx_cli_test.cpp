@@ -297,6 +297,11 @@ TEST_F(QpsfxCliTest, ManPageDocumentsEveryOptionForTheCommandsThatTakeIt) {
 // At a terminal the prompt counts the tries; a wrong answer to all three is
 // named once. An SFX file is never written onto the terminal.
 TEST_F(QpsfxCliTest, OnATerminalThePromptCountsTriesAndNamesAWrongPassword) {
+#ifdef QP_QPSFX_UNDER_WINE
+  GTEST_SKIP() << "Wine paints a Windows console program's screen onto the pseudo-terminal, "
+                  "with cursor moves between the characters, so the prompt's text is never "
+                  "seen whole";
+#endif
   RunResult made = Shell(Qpsfx() + " create -q -o " + Quote(dir / "enc.exe") + " --password-file " +
                          Quote(dir / "pw.txt") + " -C " + Quote(dir / "src") + " readme.txt");
   ASSERT_EQ(made.status, 0) << made.output;
@@ -337,8 +342,8 @@ TEST_F(QpsfxCliTest, OnATerminalThePromptCountsTriesAndNamesAWrongPassword) {
 // that it draws at its next read whatever the machine's speed.
 TEST_F(QpsfxCliTest, ProgressLineMovesWithinOneLargeEntryOnATerminalOnly) {
 #ifdef QP_QPSFX_UNDER_WINE
-  GTEST_SKIP() << "Wine gives a Windows console program no pseudo-terminal: qpsfx.exe sees "
-                  "a pipe and rightly draws no progress line";
+  GTEST_SKIP() << "Wine gives a Windows console program no pseudo-terminal of its own: it "
+                  "paints its console onto the terminal, so the line cannot be read back";
 #endif
   const size_t kEntrySize = 32u << 20;
   std::string sfx = dir / "big.exe";
