@@ -32,6 +32,7 @@ set(QP_PLATFORM_POSIX
   platform/posix/code_page_posix.cpp
   platform/posix/entry_list_posix.cpp
   platform/posix/files_posix.cpp
+  platform/posix/host_system_posix.cpp
   platform/posix/memory_posix.cpp
   platform/posix/system_posix.cpp)
 list(TRANSFORM QP_PLATFORM_POSIX PREPEND ${PROJECT_SOURCE_DIR}/)
@@ -61,6 +62,31 @@ if(QP_WITH_STUB)
     COMMENT "Embedding the stub")
   add_library(qp_stub_image STATIC ${QP_STUB_IMAGE_CPP})
   target_include_directories(qp_stub_image PUBLIC ${PROJECT_SOURCE_DIR})
+
+  # qpsfx.exe for distributors on Windows, cross-compiled with the same stub
+  # image and compressors built from the Debian sources that bootstrap fetched.
+  set(QP_DEB_SOURCES /var/cache/quillpack-sfx/deb-src CACHE PATH
+    "Debian source packages of libdeflate and zopfli for qpsfx.exe")
+  find_program(QP_MINGW64_CXX x86_64-w64-mingw32-g++-posix)
+  file(GLOB QP_DEB_SOURCE_PACKAGES ${QP_DEB_SOURCES}/*.dsc)
+  if(QP_MINGW64_CXX AND QP_DEB_SOURCE_PACKAGES)
+    set(QP_WINDOWS_HOST_EXE ${CMAKE_BINARY_DIR}/win/qpsfx.exe)
+    ExternalProject_Add(windows_host
+      SOURCE_DIR ${PROJECT_SOURCE_DIR}
+      BINARY_DIR ${CMAKE_BINARY_DIR}/win
+      CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-x86_64.cmake
+                 -DCMAKE_BUILD_TYPE=Release -DQP_WINDOWS_HOST=ON
+                 -DQP_STUB_IMAGE_CPP=${QP_STUB_IMAGE_CPP} -DQP_DEB_SOURCES=${QP_DEB_SOURCES}
+                 -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${CMAKE_BINARY_DIR}/win
+      BUILD_ALWAYS ON
+      INSTALL_COMMAND ""
+      USES_TERMINAL_BUILD ON
+      DEPENDS qp_stub_image
+      BUILD_BYPRODUCTS ${QP_WINDOWS_HOST_EXE})
+  else()
+    message(WARNING "qpsfx.exe is not built: it needs x86_64-w64-mingw32-g++-posix and the "
+      "libdeflate and zopfli source packages in ${QP_DEB_SOURCES} (scripts/bootstrap)")
+  endif()
 endif()
 
 add_subdirectory(tools/qpsfx)

@@ -278,6 +278,10 @@ bool DeleteOneFile(const char* path) {
 
 void (*posixAfterRead)(FileHandle file) = nullptr;
 
+int64_t CurrentFilePosition(FileHandle file) {
+  return static_cast<int64_t>(lseek(static_cast<int>(file), 0, SEEK_CUR));
+}
+
 int32_t SystemRead(FileHandle file, void* buffer, int32_t count) {
   // Like ReadFile on a disk file: deliver everything asked for unless the file ends.
   int32_t delivered = 0;

@@ -64,6 +64,8 @@ extern PosixOutputMode posixOutputMode;
 // Called after every read from a file with that file, while set: the host's
 // progress line follows the archive through it, within an entry too.
 extern void (*posixAfterRead)(FileHandle file);
+// The position of the file, -1 when the system cannot tell it.
+int64_t CurrentFilePosition(FileHandle file);
 
 // errno of the last file service that failed for a reason the system gave, 0
 // when none since the last TakeLastFileError.

@@ -54,6 +54,18 @@ struct CliCase {
 };
 
 TEST_F(QpsfxCliTest, CommandLinesGiveTheirExitCodeAndSayWhatHappened) {
+#ifdef QP_QPSFX_UNDER_WINE
+  // Linux's character devices and FIFOs are no such things to a Windows program
+  // under Wine: qpsfx.exe cannot tell what they are, and refuses them when it
+  // cannot make its temporary file beside them.
+  const std::string kDevNullRefused = "qpsfx: error: cannot write /dev/null";
+  const std::string kFifoRefused = "cannot write {dir}/fifo";
+#else
+  const std::string kDevNullRefused =
+      "qpsfx: error: cannot write /dev/null: it is a character device, and only a regular "
+      "file is replaced";
+  const std::string kFifoRefused = "cannot write {dir}/fifo: it is a FIFO";
+#endif
   const CliCase cases[] = {
       // The program itself.
       {"", 2, "qpsfx: error: a command is required; see 'qpsfx --help'"},
@@ -120,10 +132,8 @@ TEST_F(QpsfxCliTest, CommandLinesGiveTheirExitCodeAndSayWhatHappened) {
       {"create -o {dir}/no/such/x.exe -C {dir}/src .", 2,
        "qpsfx: error: cannot write {dir}/no/such/x.exe: its folder does not exist"},
       // Only a regular file is replaced; "-" is standard output.
-      {"create -o /dev/null -C {dir}/src .", 2,
-       "qpsfx: error: cannot write /dev/null: it is a character device, and only a regular "
-       "file is replaced"},
-      {"create -o {dir}/fifo -C {dir}/src .", 2, "cannot write {dir}/fifo: it is a FIFO"},
+      {"create -o /dev/null -C {dir}/src .", 2, kDevNullRefused},
+      {"create -o {dir}/fifo -C {dir}/src .", 2, kFifoRefused},
       {"wrap -o {dir}/src {dir}/demo.exe", 2, "cannot write {dir}/src: it is a folder"},
       {"create -q -o - -C {dir}/src readme.txt >{dir}/piped.exe", 0, ""},
       {"test {dir}/piped.exe", 0, "OK      readme.txt"},
@@ -287,6 +297,11 @@ TEST_F(QpsfxCliTest, ManPageDocumentsEveryOptionForTheCommandsThatTakeIt) {
 // At a terminal the prompt counts the tries; a wrong answer to all three is
 // named once. An SFX file is never written onto the terminal.
 TEST_F(QpsfxCliTest, OnATerminalThePromptCountsTriesAndNamesAWrongPassword) {
+#ifdef QP_QPSFX_UNDER_WINE
+  GTEST_SKIP() << "Wine paints a Windows console program's screen onto the pseudo-terminal, "
+                  "with cursor moves between the characters, so the prompt's text is never "
+                  "seen whole";
+#endif
   RunResult made = Shell(Qpsfx() + " create -q -o " + Quote(dir / "enc.exe") + " --password-file " +
                          Quote(dir / "pw.txt") + " -C " + Quote(dir / "src") + " readme.txt");
   ASSERT_EQ(made.status, 0) << made.output;
@@ -326,6 +341,10 @@ TEST_F(QpsfxCliTest, OnATerminalThePromptCountsTriesAndNamesAWrongPassword) {
 // is held (SIGSTOP) longer than the line's redraw interval again and again, so
 // that it draws at its next read whatever the machine's speed.
 TEST_F(QpsfxCliTest, ProgressLineMovesWithinOneLargeEntryOnATerminalOnly) {
+#ifdef QP_QPSFX_UNDER_WINE
+  GTEST_SKIP() << "Wine gives a Windows console program no pseudo-terminal of its own: it "
+                  "paints its console onto the terminal, so the line cannot be read back";
+#endif
   const size_t kEntrySize = 32u << 20;
   std::string sfx = dir / "big.exe";
   WriteBytes(sfx, BuildSfx("", BuildZip({Entry("big.bin", RandomBytes(kEntrySize, 5), 0)}).bytes));

@@ -3,14 +3,13 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <iostream>
 #include <string>
 
 #include "archive/walk.h"
+#include "platform/host_system.h"
 #include "platform/messages.h"
 #include "platform/password.h"
 #include "platform/posix/posix_host.h"
@@ -71,7 +70,7 @@ void ClearProgressLine() {
 // Drawn with the position of the archive file: the bytes of compressed input
 // read so far, which move within an entry too.
 void DrawProgressLine() {
-  off_t position = lseek(static_cast<int>(program.archiveHandle), 0, SEEK_CUR);
+  int64_t position = CurrentFilePosition(program.archiveHandle);
   double done = position > 0 ? static_cast<double>(position) : 0;
   double seconds = SecondsSince(progress.start);
   fprintf(stderr, "\r\033[K%d entries, %.1f of %.1f MB, %.1f MB/s", progress.entries,
@@ -144,7 +143,7 @@ void PrintShown(const std::string& text, uint32_t icon) {
 void StartProgress(const std::string& file) {
   struct stat info;
   progress = ProgressLine();
-  progress.active = !consoleUi.quiet && !consoleUi.muted && isatty(STDERR_FILENO) &&
+  progress.active = !consoleUi.quiet && !consoleUi.muted && IsTerminal(stderr) &&
                     stat(file.c_str(), &info) == 0 && info.st_size > kProgressFromBytes;
   progress.total = progress.active ? info.st_size : 0;
   progress.start = progress.drawn = std::chrono::steady_clock::now();
@@ -213,7 +212,7 @@ void PromptForPassword(char* password) {
   std::string answer;
   if (!preset.empty()) {
     answer = preset[turn < preset.size() ? turn : preset.size() - 1];
-  } else if (!isatty(STDIN_FILENO)) {
+  } else if (!IsTerminal(stdin)) {
     consoleUi.noTerminalForPassword = true;
   } else {
     std::string prompt = "Enter password (try " + std::to_string(consoleUi.promptTry) + " of " +

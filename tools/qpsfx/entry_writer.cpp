@@ -1,7 +1,6 @@
 #include "tools/qpsfx/entry_writer.h"
 
 #include <stdio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +8,7 @@
 #include <future>
 #include <string>
 
+#include "platform/host_system.h"
 #include "tools/qpsfx/refusal.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 class Progress {
  public:
   Progress(bool enabled, size_t entries, uint64_t bytes)
-      : enabled_(enabled && isatty(STDERR_FILENO)),
+      : enabled_(enabled && IsTerminal(stderr)),
         entries_(entries),
         bytes_(bytes),
         start_(Clock::now()),

@@ -1,16 +1,14 @@
 // qpsfx: makes, lists, tests and extracts Quillpack SFX files on Linux, reading
 // them with the very same core as the stub.
 #include <ctype.h>
-#include <signal.h>
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <sstream>
 #include <string>
 
 #include "archive/code_pages.h"
-#include "platform/posix/posix_host.h"
+#include "platform/host_system.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/help_format.h"
 #include "tools/qpsfx/text_encoding.h"
@@ -112,26 +110,6 @@ int ReportParseError(const CLI::App& app, const CLI::ParseError& error) {
   return kExitBadInput;
 }
 
-// An interrupted command leaves no temporary file behind and ends as a shell
-// reports a death by that signal.
-void RemoveDebrisAndExit(int signal) {
-  RemoveTemporaryFileInFlight();
-  const int kSignalExitBase = 128;
-  _exit(kSignalExitBase + signal);
-}
-
-void RemoveDebrisOnInterruption() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction action = {};
-    struct sigaction previous;
-    action.sa_handler = RemoveDebrisAndExit;
-    sigemptyset(&action.sa_mask);
-    // A signal the caller chose to ignore (nohup, a background job) stays ignored.
-    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
-}
-
 }  // namespace
 
 void SetExitCode(int code) { exitCode = code; }
@@ -140,6 +118,8 @@ void SetExitCode(int code) { exitCode = code; }
 // the commands' own refusals and the parser's errors are caught below.
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   RemoveDebrisOnInterruption();
+  PrepareConsole();
+  std::vector<std::string> arguments = ArgumentsAsUtf8(argc, argv);
   // Names and texts in UTF-8, as Linux names files and as a Windows process that
   // takes UTF-8 reads them; the reading commands may choose the system code page.
   StartTextCodePages(kUtf8CodePage, kDefaultCodePage);
@@ -150,6 +130,8 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   app.name("qpsfx");
   app.formatter(std::make_shared<WrappedHelp>());
   app.require_subcommand(1);
+  // "/tmp/x" is a path on Windows as on Linux, not an option (CLI11's default there).
+  app.allow_windows_style_options(false);
   app.set_version_flag("-V,--version", kVersion);
   app.footer(
       "Run 'qpsfx help COMMAND' or 'qpsfx COMMAND --help' for the options of a command.\n\n" +
@@ -162,16 +144,18 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     command->footer(footer.empty() ? kExitStatus : footer + "\n\n" + kExitStatus);
   }
 
-  if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1])) {
-    PrintError(std::string("unknown command '") + argv[1] + "'; see 'qpsfx --help'");
+  if (arguments.size() > 1 && arguments[1][0] != '-' && !IsCommand(arguments[1])) {
+    PrintError("unknown command '" + arguments[1] + "'; see 'qpsfx --help'");
     return kExitBadInput;
   }
-  if (argc > 1 && argv[1][0] == '-' && !IsProgramOption(argv[1])) {
-    PrintError(std::string("unknown option '") + argv[1] + "'; see 'qpsfx --help'");
+  if (arguments.size() > 1 && arguments[1][0] == '-' && !IsProgramOption(arguments[1])) {
+    PrintError("unknown option '" + arguments[1] + "'; see 'qpsfx --help'");
     return kExitBadInput;
   }
   try {
-    app.parse(argc, argv);
+    // CLI11 takes the arguments last first, without the program's name.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend() - 1);
+    app.parse(reversed);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {

@@ -3,28 +3,22 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <iostream>
 
+#include "platform/host_system.h"
+
 std::string ReadPasswordFromTerminal(const char* prompt) {
-  if (!isatty(STDIN_FILENO)) return std::string();
+  if (!IsTerminal(stdin)) return std::string();
   // Echo goes off, and what was typed before is dropped, before the prompt
   // shows: what is typed after it is the answer, and is never shown.
-  termios saved;
-  bool restore = tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (restore) {
-    termios silent = saved;
-    silent.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
-  }
+  bool restore = SetInputEcho(false);
   fputs(prompt, stderr);
   fflush(stderr);
   std::string line;
   std::getline(std::cin, line);
-  if (restore) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  if (restore) SetInputEcho(true);
   fputs("\n", stderr);
   return line;
 }
@@ -45,7 +39,7 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
 }
 
 bool AskNewPassword(std::string& password, std::string& error) {
-  if (!isatty(STDIN_FILENO)) {
+  if (!IsTerminal(stdin)) {
     error = "-e asks for the password on a terminal; use --password-file FILE without one";
     return false;
   }

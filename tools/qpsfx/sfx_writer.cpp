@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/host_system.h"
 #include "platform/posix/posix_host.h"
 #include "startup/image_end.h"
 #include "tools/qpsfx/zip_format.h"
@@ -23,7 +24,9 @@ std::string NotARegularFile(const std::string& path) {
   if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::string();
   if (S_ISDIR(info.st_mode)) return "a folder";
   if (S_ISFIFO(info.st_mode)) return "a FIFO";
+#ifdef S_ISSOCK  // Windows' runtime knows no sockets among files
   if (S_ISSOCK(info.st_mode)) return "a socket";
+#endif
   if (S_ISCHR(info.st_mode)) return "a character device";
   if (S_ISBLK(info.st_mode)) return "a block device";
   return "not a regular file";
@@ -56,8 +59,8 @@ bool SfxWriter::Open(const std::string& path, const StubImage& stub, const std::
             ", and only a regular file is replaced";
     return false;
   }
-  tempPath_ = path + ".qpsfx-" + std::to_string(getpid()) + ".tmp";
-  file_ = fopen(tempPath_.c_str(), "wb");
+  tempPath_ = path + ".qpsfx-" + std::to_string(ProcessNumber()) + ".tmp";
+  file_ = OpenOutputFile(tempPath_);
   if (file_ != nullptr) SetTemporaryFileInFlight(tempPath_.c_str());
   if (file_ == nullptr) {
     // The temporary file is ours, not the user's: name the path they gave.
@@ -83,7 +86,7 @@ bool SfxWriter::OpenStandardOutput(const std::string& stub, const std::string& b
                                    std::string& error) {
   toStandardOutput_ = true;
   shownPath_ = "standard output";
-  if (isatty(STDOUT_FILENO)) {
+  if (IsTerminal(stdout)) {
     error = "-o - writes the SFX file to standard output, which is a terminal; redirect it";
     return false;
   }
@@ -137,17 +140,15 @@ bool SfxWriter::Finish(const std::string& comment, std::string& error) {
     error = std::string("cannot write to standard output (") + strerror(errno) + ")";
     return false;
   }
-  if (fflush(file) != 0 || fsync(fileno(file)) != 0) {
+  if (!FlushToDisk(file)) {
     error = "cannot write " + shownPath_ + " (" + strerror(errno) + ")";
     fclose(file);
     unlink(tempPath_.c_str());
     SetTemporaryFileInFlight(nullptr);
     return false;
   }
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fileno(file), 0777 & ~mask);
-  if (fclose(file) != 0 || rename(tempPath_.c_str(), path_.c_str()) != 0) {
+  MarkAsProgram(file);
+  if (fclose(file) != 0 || !ReplaceFileByRename(tempPath_, path_)) {
     error = "cannot write " + shownPath_ + " (" + strerror(errno) + ")";
     unlink(tempPath_.c_str());
     SetTemporaryFileInFlight(nullptr);

@@ -45,12 +45,7 @@ uint64_t TotalSize(const std::vector<Source>& sources) {
 }
 
 SourceCollector::SourceCollector(const std::string& output) {
-  struct stat st;
-  if (stat(output.c_str(), &st) == 0) {
-    hasOutput_ = true;
-    outputDev_ = st.st_dev;
-    outputIno_ = st.st_ino;
-  }
+  hasOutput_ = IdentifyFile(output, output_);
 }
 
 void SourceCollector::Add(const std::string& arg) {
@@ -64,7 +59,8 @@ void SourceCollector::Visit(const std::string& path, const std::string& name) {
   if (S_ISDIR(st.st_mode)) {
     VisitFolder(path, name, st);
   } else if (S_ISREG(st.st_mode)) {
-    if (hasOutput_ && st.st_dev == outputDev_ && st.st_ino == outputIno_) return;
+    FileIdentity identity;
+    if (hasOutput_ && IdentifyFile(path, identity) && identity == output_) return;
     if (static_cast<uint64_t>(st.st_size) > kMaxFileSize - 1) {
       Refuse("cannot pack " + path + ": it is " + std::to_string(st.st_size) +
              " bytes; the stub reads files below 2 GiB only");
@@ -79,8 +75,8 @@ void SourceCollector::Visit(const std::string& path, const std::string& name) {
 
 void SourceCollector::VisitFolder(const std::string& path, const std::string& name,
                                   const struct stat& st) {
-  auto id = std::make_pair(st.st_dev, st.st_ino);
-  if (!ancestors_.insert(id).second) {
+  FileIdentity id;
+  if (IdentifyFile(path, id) && !ancestors_.insert(id).second) {
     Refuse("cannot pack " + path + ": a symbolic link leads back into a folder above it");
   }
   DIR* dir = opendir(path.c_str());

@@ -7,8 +7,9 @@
 
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "platform/host_system.h"
 
 // The largest file the stub extracts is one byte below this.
 const uint64_t kMaxFileSize = 0x7FFFFFFF;
@@ -37,8 +38,7 @@ class SourceCollector {
   void VisitFolder(const std::string& path, const std::string& name, const struct stat& st);
 
   std::vector<Source> sources_;
-  std::set<std::pair<dev_t, ino_t>> ancestors_;
+  std::set<FileIdentity> ancestors_;
   bool hasOutput_ = false;
-  dev_t outputDev_ = 0;
-  ino_t outputIno_ = 0;
+  FileIdentity output_;
 };

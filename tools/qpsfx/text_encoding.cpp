@@ -1,14 +1,11 @@
 #include "tools/qpsfx/text_encoding.h"
 
-#include <errno.h>
-#include <iconv.h>
-#include <stdio.h>
-
 #include <set>
 #include <stdexcept>
 
 #include "archive/entry_name_encoding.h"
 #include "platform/code_page.h"
+#include "platform/host_system.h"
 
 namespace {
 
@@ -28,38 +25,6 @@ std::vector<std::string> SplitCharacters(const std::string& utf8) {
     i += length;
   }
   return characters;
-}
-
-// iconv's name of a Windows code page.
-std::string IconvName(int codePage) { return "CP" + std::to_string(codePage); }
-
-// Runs iconv over the rest of the input, appending to out, until it is all
-// converted (true) or a byte sequence cannot be (false; source stands at it).
-// replaced counts the characters iconv could only approximate.
-bool ConvertWhatItCan(iconv_t converter, char*& source, size_t& left, std::string& out,
-                      size_t& replaced) {
-  char buffer[64];
-  while (left > 0) {
-    char* target = buffer;
-    size_t room = sizeof buffer;
-    size_t result = iconv(converter, &source, &left, &target, &room);
-    out.append(buffer, target - buffer);
-    if (result == static_cast<size_t>(-1)) {
-      if (errno != E2BIG) return false;
-    } else {
-      replaced += result;
-    }
-  }
-  return true;
-}
-
-// One character through iconv; false when the code page lacks it.
-bool Convert(iconv_t converter, const std::string& in, std::string& out) {
-  iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  char* source = const_cast<char*>(in.data());
-  size_t left = in.size();
-  size_t replaced = 0;
-  return ConvertWhatItCan(converter, source, left, out, replaced) && replaced == 0;
 }
 
 }  // namespace
@@ -113,44 +78,25 @@ bool ToCodePage(const std::string& utf8, int codePage, std::string& out, std::st
   out.clear();
   offending.clear();
   if (!IsValidUtf8(utf8)) return false;
-  iconv_t converter = iconv_open(IconvName(codePage).c_str(), "UTF-8");
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
+  if (!IsSupportedCodePage(codePage)) {
     offending = utf8;
     return false;
   }
   // Character by character, so that a refusal names the character.
   for (const std::string& character : SplitCharacters(utf8)) {
     std::string converted;
-    if (!Convert(converter, character, converted)) {
+    if (!EncodeInCodePage(character, codePage, converted)) {
       offending = character;
-      iconv_close(converter);
       return false;
     }
     out += converted;
   }
-  iconv_close(converter);
   return true;
 }
 
 std::string FromCodePage(const std::string& text, int codePage) {
   if (IsAscii(text)) return text;
-  iconv_t converter = iconv_open("UTF-8", IconvName(codePage).c_str());
-  if (converter == reinterpret_cast<iconv_t>(-1)) return text;
-  std::string out;
-  char* source = const_cast<char*>(text.data());
-  size_t left = text.size();
-  size_t replaced = 0;
-  while (!ConvertWhatItCan(converter, source, left, out, replaced)) {
-    // A byte the code page leaves undefined, or the end of a cut sequence.
-    char escaped[5];
-    snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(*source));
-    out += escaped;
-    ++source;
-    --left;
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  }
-  iconv_close(converter);
-  return out;
+  return DecodeFromCodePage(text, codePage);
 }
 
 std::string JoinList(const std::vector<std::string>& items) {

@@ -11,6 +11,7 @@
 #include "archive/walk.h"
 #include "platform/entry_list.h"
 #include "platform/files.h"
+#include "platform/host_system.h"
 #include "resources/resource_ids.h"
 #include "startup/config_block.h"
 #include "startup/startup.h"
@@ -43,7 +44,7 @@ bool OpenSfxFile(const std::string& file) {
   // Names and texts as a Windows process that takes UTF-8 reads them, on a
   // system with the chosen ANSI code page: every name in UTF-8, as Linux names it.
   StartTextCodePages(kUtf8CodePage, systemCodePage);
-  if (access(file.c_str(), R_OK) == 0 && !StartsWithStub(file)) {
+  if (CanReadFile(file) && !StartsWithStub(file)) {
     PrintError(file + " is not an SFX file (no stub at its start)");
     return false;
   }

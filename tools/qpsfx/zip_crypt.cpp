@@ -1,6 +1,6 @@
 #include "tools/qpsfx/zip_crypt.h"
 
-#include <sys/random.h>
+#include "platform/host_system.h"
 
 namespace {
 
@@ -27,13 +27,7 @@ bool HeaderRandom::Fill(unsigned char* out, size_t count) {
     for (size_t i = 0; i < count; ++i) out[i] = static_cast<unsigned char>(generator_() >> 56);
     return true;
   }
-  size_t done = 0;
-  while (done < count) {
-    ssize_t got = getrandom(out + done, count - done, 0);
-    if (got <= 0) return false;
-    done += static_cast<size_t>(got);
-  }
-  return true;
+  return FillWithSystemRandom(out, count);
 }
 
 EntryEncryptor::EntryEncryptor(const std::string& password) {

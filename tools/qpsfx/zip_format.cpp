@@ -5,6 +5,8 @@
 
 #include <cctype>
 
+#include "platform/host_system.h"
+
 namespace {
 
 // The fields that a local header and a central record share, in their order:
@@ -71,12 +73,44 @@ DosDateTime FromParts(int year, int month, int day, int hour, int minute, int se
   return result;
 }
 
+const int64_t kSecondsPerDay = 86400;
+const int64_t kDaysPerEra = 146097;  // 400 Gregorian years
+// Days from 0000-03-01 to 1970-01-01 in the proleptic Gregorian calendar.
+const int64_t kEpochDaysFromMarchZero = 719468;
+
+// Seconds since 1970 as a UTC date and time, the same on every system: the
+// calendar counted in 400-year eras from a year that starts in March, so that
+// the leap day falls at a year's end.
+void UtcTimeOf(int64_t seconds, struct tm& parts) {
+  int64_t days = seconds / kSecondsPerDay;
+  int64_t rest = seconds % kSecondsPerDay;
+  if (rest < 0) {
+    rest += kSecondsPerDay;
+    --days;
+  }
+  int64_t shifted = days + kEpochDaysFromMarchZero;
+  int64_t era = (shifted >= 0 ? shifted : shifted - (kDaysPerEra - 1)) / kDaysPerEra;
+  int64_t dayOfEra = shifted - era * kDaysPerEra;
+  int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+  int64_t month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+  int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  parts.tm_year = static_cast<int>(year - 1900);
+  parts.tm_mon = static_cast<int>(month - 1);
+  parts.tm_mday = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+  parts.tm_hour = static_cast<int>(rest / 3600);
+  parts.tm_min = static_cast<int>(rest / 60 % 60);
+  parts.tm_sec = static_cast<int>(rest % 60);
+}
+
 }  // namespace
 
 DosDateTime DosTimeFromUnix(int64_t seconds, bool utc) {
-  time_t t = static_cast<time_t>(seconds);
   struct tm parts {};
-  if ((utc ? gmtime_r(&t, &parts) : localtime_r(&t, &parts)) == nullptr) {
+  if (utc) {
+    UtcTimeOf(seconds, parts);
+  } else if (!LocalTimeOf(seconds, parts)) {
     return FromParts(1980, 1, 1, 0, 0, 0);
   }
   int year = parts.tm_year + 1900;

@@ -1,0 +1,31 @@
+# The host tool's sources, shared by the Linux build and qpsfx.exe.
+set(QPSFX_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/cmd_create.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cmd_extract.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cmd_info.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cmd_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cmd_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cmd_wrap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/config_options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/console_ui.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry_names.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry_packer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry_patterns.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/execution_level.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/help_format.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/name_check.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/password_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pe_resources.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/refusal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sfx_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/source_collector.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stub_check.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stub_customisation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_encoding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/voice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/walk_session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zip_crypt.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zip_format.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zip_reader.cpp)
