@@ -35,7 +35,8 @@ target_include_directories(qp_stub_image PRIVATE ${PROJECT_SOURCE_DIR})
 include(${PROJECT_SOURCE_DIR}/tools/qpsfx/sources.cmake)
 enable_language(RC)
 add_executable(qpsfx ${QPSFX_SOURCES} ${PROJECT_SOURCE_DIR}/tools/qpsfx/qpsfx.rc)
-target_link_libraries(qpsfx PRIVATE qp_core qp_stub_image qp_libdeflate qp_zopfli bcrypt)
+# zlib (libz-mingw-w64-dev, static: -static picks libz.a) streams the deflate of large files.
+target_link_libraries(qpsfx PRIVATE qp_core qp_stub_image qp_libdeflate qp_zopfli z bcrypt)
 target_include_directories(qpsfx PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/cli11)
 # No MinGW DLL beside it: the C++ runtime, libgcc and winpthread go inside.
 target_link_options(qpsfx PRIVATE -static -s -Wl,--no-insert-timestamp)

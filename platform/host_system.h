@@ -50,6 +50,12 @@ bool IdentifyFile(const std::string& path, FileIdentity& identity);
 long ProcessNumber();
 // True when the file exists and can be read.
 bool CanReadFile(const std::string& path);
+// Opens a file for reading by position, in binary mode and not inherited by
+// programs the tool starts; -1 with errno set when it cannot.
+int OpenInputByPosition(const std::string& path);
+// Reads up to length bytes at offset of a file opened so; the count read, 0 at
+// the end of the file, -1 with errno set on failure.
+long ReadAtPosition(int descriptor, void* buffer, size_t length, uint64_t offset);
 // Opens a new output file of the host tool for writing, replacing a file of that
 // name; an interruption can remove it while it is open.
 FILE* OpenOutputFile(const std::string& path);

@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <fcntl.h>
 #include <iconv.h>
 #include <signal.h>
 #include <string.h>
@@ -150,4 +151,12 @@ std::string DecodeFromCodePage(const std::string& text, int codePage) {
   }
   iconv_close(converter);
   return out;
+}
+
+int OpenInputByPosition(const std::string& path) {
+  return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+long ReadAtPosition(int descriptor, void* buffer, size_t length, uint64_t offset) {
+  return pread(descriptor, buffer, length, static_cast<off_t>(offset));
 }

@@ -185,3 +185,14 @@ std::string DecodeFromCodePage(const std::string& text, int codePage) {
   }
   return out;
 }
+
+// The C runtime opens files in text mode unless told otherwise, and has no
+// pread: the one reader of a descriptor positions it before each read.
+int OpenInputByPosition(const std::string& path) {
+  return _wopen(WideFromUtf8(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+long ReadAtPosition(int descriptor, void* buffer, size_t length, uint64_t offset) {
+  if (_lseeki64(descriptor, static_cast<__int64>(offset), SEEK_SET) < 0) return -1;
+  return _read(descriptor, buffer, static_cast<unsigned>(length));
+}

@@ -183,8 +183,10 @@ int RunCreate(const CreateOptions& options) {
   }
   // A file's buffers go back to the system once its entry is written: without a
   // fixed threshold glibc raises it as large buffers are freed, and keeps them
-  // in the threads' heaps.
+  // in the threads' heaps. Other C libraries have no such threshold.
+#ifdef M_MMAP_THRESHOLD
   mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
+#endif
   size_t jobs = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   WriteEntries(sources, settings, random, writer,
                WriteOptions{jobs, options.quiet, options.verbose});

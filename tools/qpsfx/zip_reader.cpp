@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host_system.h"
 #include "tools/qpsfx/refusal.h"
 #include "tools/qpsfx/zip_format.h"
 
@@ -52,7 +53,7 @@ InputFile::~InputFile() {
 
 void InputFile::Open(const std::string& path) {
   path_ = path;
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = OpenInputByPosition(path);
   struct stat info;
   if (fd_ < 0 || fstat(fd_, &info) != 0) Refuse("cannot read " + path + ": " + strerror(errno));
   if (S_ISDIR(info.st_mode)) Refuse("cannot read " + path + ": " + strerror(EISDIR));
@@ -86,7 +87,7 @@ std::string InputFile::Read(uint64_t offset, size_t length) const {
   std::string bytes(length, '\0');
   size_t done = 0;
   while (done < length) {
-    ssize_t got = pread(fd_, &bytes[done], length - done, static_cast<off_t>(offset + done));
+    long got = ReadAtPosition(fd_, &bytes[done], length - done, offset + done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) Refuse("cannot read " + path_ + ": " + strerror(errno));
     if (got == 0) break;
