@@ -31,11 +31,6 @@ namespace {
 
 const int32_t kMaxExtraLength = 0xFFFF;
 
-// Records that may follow the last local header of a sound archive: the central
-// directory, the end record and the two Zip64 end records.
-const uint32_t kZip64EndRecordSignature = 0x06064B50u;
-const uint32_t kZip64LocatorSignature = 0x07064B50u;
-
 // The texts of one walk, obtained together and released together.
 struct WalkTexts {
   char nameBuffer[kNameBufferSize];
@@ -221,9 +216,9 @@ bool CloseOutputFile(Walk& walk) {
 // Decodes the entry's data into outputHandle. False when its method is unknown.
 bool DecodeEntryData(int32_t dataSize) {
   archiveCursor.bytesLeft = dataSize;
-  if (archiveCursor.localHeader.method == 0) {
+  if (archiveCursor.localHeader.method == kStored) {
     CopyStoredEntry();
-  } else if (archiveCursor.localHeader.method == 8) {
+  } else if (archiveCursor.localHeader.method == kDeflated) {
     Inflate();
   } else {
     return false;
@@ -279,7 +274,7 @@ EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
 EntryOutcome ExtractEntry(Walk& walk) {
   WalkTexts& t = *walk.texts;
   walk.summaryDue = false;
-  bool encrypted = (archiveCursor.localHeader.flags & 1) != 0;
+  bool encrypted = (archiveCursor.localHeader.flags & kEncryptedFlag) != 0;
 
   // Entries that would be written outside targetFolder, or whose name was cut,
   // are refused and stay selected; the summary reports them.
@@ -301,7 +296,7 @@ EntryOutcome ExtractEntry(Walk& walk) {
   uint32_t compressedSize = archiveCursor.localHeader.compressedSize;
   uint32_t headerBytes = encrypted ? kEncryptionHeaderSize : 0;
   if (compressedSize > 0x7FFFFFFFu || compressedSize < headerBytes ||
-      (archiveCursor.localHeader.method == 8 && compressedSize == headerBytes)) {
+      (archiveCursor.localHeader.method == kDeflated && compressedSize == headerBytes)) {
     walk.summaryDue = true;
     return kEntryNext;
   }

@@ -54,7 +54,7 @@ struct LocalEntry {
   size_t headerAt = 0;
   size_t dataAt = 0;          // after name and extra field
   size_t dataEnd = 0;         // after the compressed data
-  size_t descriptorSize = 0;  // 16 with signature, 12 without, 0 for none
+  size_t descriptorSize = 0;  // with or without its signature, 0 for none
   bool rewriteSizes = false;
   uint64_t newOffset = 0;
 };
@@ -70,14 +70,14 @@ const unsigned char* At(const std::string& bytes, size_t offset) {
 void CheckCentralEntry(const CentralEntry& entry) {
   std::string reason = UnsafeNameReason(entry.name);
   if (!reason.empty()) RefuseEntry(entry, reason);
-  if (entry.method != 0 && entry.method != 8) {
+  if (entry.method != kStored && entry.method != kDeflated) {
     RefuseEntry(entry, "compression method " + std::to_string(entry.method) +
                            "; the stub extracts stored (0) and deflated (8) entries only");
   }
-  if (entry.flags & kFlagStrongEncryption) {
+  if (entry.flags & kStrongEncryptionFlag) {
     RefuseEntry(entry, "strong encryption, which the stub cannot decrypt");
   }
-  if ((entry.flags & kFlagEncrypted) && entry.compressedSize < 12) {
+  if ((entry.flags & kEncryptedFlag) && entry.compressedSize < kEncryptionHeaderSize) {
     RefuseEntry(entry, "encrypted, but shorter than its encryption header");
   }
 }
@@ -93,7 +93,7 @@ LocalEntry LocateEntry(const InputFile& input, const ZipDirectory& directory,
       static_cast<uint64_t>(headerAt) + kLocalHeaderSize <= directory.centralStart) {
     fixed = input.Read(static_cast<uint64_t>(headerAt), kLocalHeaderSize);
   }
-  if (fixed.size() < kLocalHeaderSize || GetLe32(At(fixed, 0)) != kLocalHeaderSig) {
+  if (fixed.size() < kLocalHeaderSize || GetLe32(At(fixed, 0)) != kLocalHeaderSignature) {
     RefuseEntry(entry, "no local header where the central directory puts it");
   }
   local.headerAt = static_cast<size_t>(headerAt);
@@ -115,8 +115,8 @@ LocalEntry LocateEntry(const InputFile& input, const ZipDirectory& directory,
   if (HasZip64Extra(At(local.header, kLocalHeaderSize + nameLength), extraLength)) {
     RefuseEntry(entry, "it has Zip64 records, which the stub does not read");
   }
-  if (method != entry.method || (flags & (kFlagEncrypted | kFlagDataDescriptor)) !=
-                                    (entry.flags & (kFlagEncrypted | kFlagDataDescriptor))) {
+  if (method != entry.method || (flags & (kEncryptedFlag | kDeferredSizesFlag)) !=
+                                    (entry.flags & (kEncryptedFlag | kDeferredSizesFlag))) {
     RefuseEntry(entry, "the local header's method or flags differ from the central directory");
   }
   bool sizesMatch = GetLe32(header + 14) == entry.crc32 &&
@@ -125,20 +125,21 @@ LocalEntry LocateEntry(const InputFile& input, const ZipDirectory& directory,
   if (!sizesMatch) {
     // Streamed entries leave the header's sizes at zero and give them in a data
     // descriptor; the stub needs them in the header to find the next entry.
-    if (!(flags & kFlagDataDescriptor)) {
+    if (!(flags & kDeferredSizesFlag)) {
       RefuseEntry(entry, "the local header's CRC-32 or sizes differ from the central directory");
     }
     local.rewriteSizes = true;
   }
   size_t room = directory.centralStart - local.dataEnd;
-  std::string behindBytes = input.Read(local.dataEnd, std::min<size_t>(room, 16));
+  std::string behindBytes = input.Read(local.dataEnd, std::min<size_t>(room, kDataDescriptorSize));
   const unsigned char* behind = At(behindBytes, 0);
-  if (room >= 16 && GetLe32(behind) == kDataDescriptorSig && GetLe32(behind + 4) == entry.crc32) {
-    local.descriptorSize = 16;
-  } else if ((flags & kFlagDataDescriptor) && room >= 12 && GetLe32(behind) == entry.crc32 &&
-             GetLe32(behind + 4) == entry.compressedSize &&
+  if (room >= kDataDescriptorSize && GetLe32(behind) == kDataDescriptorSignature &&
+      GetLe32(behind + 4) == entry.crc32) {
+    local.descriptorSize = kDataDescriptorSize;
+  } else if ((flags & kDeferredSizesFlag) && room >= kDataDescriptorSize - kSignatureSize &&
+             GetLe32(behind) == entry.crc32 && GetLe32(behind + 4) == entry.compressedSize &&
              GetLe32(behind + 8) == entry.uncompressedSize) {
-    local.descriptorSize = 12;
+    local.descriptorSize = kDataDescriptorSize - kSignatureSize;
   }
   local.descriptor = behindBytes.substr(0, local.descriptorSize);
   return local;
@@ -157,14 +158,14 @@ std::string NameRefusal(const LocalEntry& local) {
   const uint8_t* extra = name + nameLength;
   const uint8_t* utf8 = name;
   int32_t utf8Length = nameLength;
-  if (!(flags & kFlagUtf8Name)) {
+  if (!(flags & kUtf8NameFlag)) {
     utf8Length = FindUnicodePathName(extra, extraLength, name, nameLength, &utf8);
     if (utf8Length <= 0) return std::string();
   }
   std::string text(reinterpret_cast<const char*>(utf8), utf8Length);
   text = text.substr(0, text.find('\0'));
   std::string where =
-      (flags & kFlagUtf8Name) ? std::string("its name") : "its Unicode Path name " + text;
+      (flags & kUtf8NameFlag) ? std::string("its name") : "its Unicode Path name " + text;
   char converted[kMaxEntryNameLength + 64 + 1];
   if (ConvertEntryName(flags, name, nameLength, extra, extraLength, converted,
                        sizeof converted - 1) == kNameUnconvertible) {
@@ -272,7 +273,9 @@ void CopyEntry(const WrapOptions& options, const InputFile& input, LocalEntry& l
     SetLe32(header, 22, entry.uncompressedSize);
   }
   std::string descriptor;
-  if (local.descriptorSize == 12) PutLe32(descriptor, kDataDescriptorSig);
+  if (local.descriptorSize == kDataDescriptorSize - kSignatureSize) {
+    PutLe32(descriptor, kDataDescriptorSignature);
+  }
   descriptor += local.descriptor;
   std::string error;
   if (!writer.Write(header, error)) Refuse(error);
