@@ -111,7 +111,7 @@ static void ToggleOverwrite(HWND dialog) { SetOverwrite(dialog, !sfxConfig.overw
 
 static void BrowseForFolder(HWND dialog) {
   ReadFolderEdit(dialog, false);
-  memcpy(program.browseBuffer, extraction.targetFolder, 256);
+  memcpy(program.browseBuffer, extraction.targetFolder, kFolderLimit + 1);
   HMODULE shellLibrary = LoadSystemLibrary("SHELL32.DLL");
   BROWSEINFOA browseInfo = {};
   browseInfo.hwndOwner = dialog;
