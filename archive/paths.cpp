@@ -11,6 +11,13 @@ uint16_t TextLength(const char* text) {
   return length;
 }
 
+bool TextsEqual(const char* a, const char* b) {
+  for (; *a == *b; ++a, ++b) {
+    if (!*a) return true;
+  }
+  return false;
+}
+
 void TextFromBuffer(char* out, const void* buffer, uint16_t n) {
   const char* bytes = static_cast<const char*>(buffer);
   uint16_t i = 0;

@@ -12,6 +12,8 @@ uint16_t TextLength(const char* text);
 // 0: in a double-byte code page the second byte of a character may be 0x5C and
 // is no backslash. Every routine here steps over characters, not bytes.
 char LastSingleByteCharacter(const char* text, uint16_t length);
+// True when both texts hold the same bytes.
+bool TextsEqual(const char* a, const char* b);
 // Copies the first n bytes of buffer into out, cut before the first zero byte,
 // and terminates it; out must hold n + 1 bytes.
 void TextFromBuffer(char* out, const void* buffer, uint16_t n);

@@ -43,6 +43,9 @@ struct WalkTexts {
   uint8_t extraField[kMaxExtraLength];
   char fullPath[kPathCapacity];
   char folderPath[kPathCapacity];
+  // The entry folder made or found last in this walk, with no link on the way:
+  // the next entry in it needs no lookup. Empty when the last entry failed.
+  char readyFolder[kPathCapacity];
   char temporaryPath[kTemporaryPathCapacity];
 };
 
@@ -171,11 +174,23 @@ bool PassesLinkBelowTarget(Walk& walk) {
   return false;
 }
 
+// Nothing found in the folders of this walk so far is taken for granted: at
+// the start and the end of a walk, and when an entry failed.
+void ForgetReadyFolder(Walk& walk) {
+  walk.texts->readyFolder[0] = 0;
+  ForgetEntryFolders();
+}
+
 // Makes the entry's folder, as far as it is missing; false, after saying so,
-// when it cannot be made or a link stands on the way to it.
+// when it cannot be made or a link stands on the way to it. The folder of the
+// entry before, when that one was written, is taken as it was found.
 bool MakeEntryFolder(Walk& walk) {
   WalkTexts& t = *walk.texts;
-  if (!PassesLinkBelowTarget(walk) && CreateFolderChain(t.folderPath)) return true;
+  if (TextsEqual(t.folderPath, t.readyFolder)) return true;
+  if (!PassesLinkBelowTarget(walk) && CreateFolderChain(t.folderPath)) {
+    memcpy(t.readyFolder, t.folderPath, TextLength(t.folderPath) + 1u);
+    return true;
+  }
   ShowPathMessage("Error in directory ", t.folderPath, kIconWarning);
   return false;
 }
@@ -216,33 +231,48 @@ bool DecodeEntryData(int32_t dataSize) {
   return true;
 }
 
-// The entry's data goes to a temporary file on its target's volume, which takes the
-// entry's name only when every byte was written, the CRC-32 matched and the file
-// was closed; otherwise it is removed and a file of that name stays as it was.
+// A name that is not taken is written in place: created only as a new file, so
+// it never replaces another, and removed when the entry fails. A name that is
+// taken gets a temporary file on the target's volume, which takes the name only
+// when every byte was written, the CRC-32 matched and the file was closed; a
+// file of that name stays as it was otherwise.
 EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
   WalkTexts& t = *walk.texts;
-  FileHandle file = CreateTemporaryFile(extraction.targetFolder, t.folderPath, t.temporaryPath);
+  const char* writtenPath = t.fullPath;
+  FileHandle file = CreateNewFile(t.folderPath, t.fullPath);
+  if (file == kInvalidFile) {
+    // A name taken since the walk found it free counts as existing.
+    if (extraction.skipExisting == 1 && NameExists(t.fullPath)) {
+      Deselect(walk);
+      return kEntryNext;
+    }
+    writtenPath = t.temporaryPath;
+    file = CreateTemporaryFile(extraction.targetFolder, t.folderPath, t.temporaryPath);
+  }
   if (file == kInvalidFile) {
     ShowPathMessage("Cannot open file ", t.fullPath, kIconWarning);
+    ForgetReadyFolder(walk);
     return kEntryNext;
   }
   StartEntryOutput(file, archiveCursor.localHeader.uncompressedSize);
   if (!DecodeEntryData(dataSize)) {
     ShowMessage("Unknown compression type", kIconError);
     CloseOutputFile(walk);
-    DeleteOneFile(t.temporaryPath);
+    DeleteOneFile(writtenPath);
     return kEntryAbandon;
   }
   bool good = EntryOutputMatches(archiveCursor.localHeader.crc32);
   if (!CloseOutputFile(walk)) good = false;
   if (!good) {
-    DeleteOneFile(t.temporaryPath);
-  } else if (!MoveOverFile(t.temporaryPath, t.fullPath)) {
-    DeleteOneFile(t.temporaryPath);
+    DeleteOneFile(writtenPath);
+  } else if (!MoveOverFile(writtenPath, t.fullPath)) {
+    DeleteOneFile(writtenPath);
     ShowPathMessage("Cannot open file ", t.fullPath, kIconWarning);
   } else {
     Deselect(walk);
+    return kEntryNext;
   }
+  ForgetReadyFolder(walk);
   return kEntryNext;
 }
 
@@ -429,6 +459,7 @@ void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   }
   walk.list = GetEntryList(dialog, listId);
   walk.texts = static_cast<WalkTexts*>(AllocateMemory(sizeof(WalkTexts)));
+  ForgetReadyFolder(walk);
   extraction.lastListIndex = -1;
   // The list is drawn once, when the walk is over: not for every item a list
   // walk adds, nor for every item an extract walk deselects.
@@ -447,6 +478,7 @@ void RunWalk(WindowHandle dialog, int32_t listId, bool listOnly) {
   // What stays selected has failed, or was not reached.
   if (!listOnly) extraction.entriesLeft = walk.damaged || ListSelCount(walk.list) > 0;
   if (walk.itemIndex) ReleaseMemory(walk.itemIndex);
+  ForgetReadyFolder(walk);
   ReleaseMemory(walk.texts);
   EndArchiveCursor();
 }

@@ -9,6 +9,15 @@
 FileHandle OpenFileForReading(const char* path);
 // Creates the file, or truncates it when it exists, for writing; others may write too.
 FileHandle CreateOutputFile(const char* path);
+// Creates the file at path, whose folder is entryFolder, and opens it for
+// writing, only when nothing of that name exists (no file, folder or link): it
+// never replaces anything. kInvalidFile when the name is taken or the file
+// cannot be made.
+FileHandle CreateNewFile(const char* entryFolder, const char* path);
+// Ends what the platform keeps of the folders of a walk's entries (POSIX holds
+// the folder of the last entry open for the next one): the next entry finds its
+// folder anew. The walk calls it when it starts, when an entry fails and when it ends.
+void ForgetEntryFolders();
 // Room for the path of a temporary file made by CreateTemporaryFile.
 const int32_t kTemporaryPathCapacity = 528;
 // Creates a new, empty file under a name of its own and opens it for writing, for
@@ -21,6 +30,8 @@ FileHandle CreateTemporaryFile(const char* targetFolder, const char* entryFolder
                                char* temporaryPath);
 // Gives the file at from the name to, replacing a file of that name (a link of
 // that name is replaced, not written through); false when the platform refuses.
+// When from is to (the same text), the file was written under its own name by
+// CreateNewFile and keeps it: nothing moves.
 bool MoveOverFile(const char* from, const char* to);
 // Removes a file; false when the platform refuses.
 bool DeleteOneFile(const char* path);

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <set>
 #include <string>
 
@@ -45,6 +46,21 @@ static void SetInFlight(int folder, const char* name) {
 }
 
 void SetTemporaryFileInFlight(const char* path) { SetInFlight(AT_FDCWD, path); }
+
+// Whether an output file is being made, or the interruption that came meanwhile
+// (kDeferredSignalBase + its number). Lock-free, so a handler on any thread may
+// change it; the maker's exchange and the handler's compare-and-swap decide
+// which of the two ends the process.
+const int kNotMaking = 0;
+const int kMakingFile = 1;
+const int kDeferredSignalBase = 2;
+static std::atomic<int> creationState{kNotMaking};
+static_assert(std::atomic<int>::is_always_lock_free, "usable in a signal handler");
+
+bool DeferInterruption(int signal) {
+  int expected = kMakingFile;
+  return creationState.compare_exchange_strong(expected, kDeferredSignalBase + signal);
+}
 
 void RemoveTemporaryFileInFlight() {
   if (hasInFlightPath) unlinkat(inFlightFolder, inFlightName, 0);
@@ -109,19 +125,62 @@ struct ParentFolder {
 };
 
 // The folder of the output file being written, held open from the creation of
-// its temporary file to the rename or removal of that file: both happen in the
-// very folder that was reached without links, whatever stands at its path
-// meanwhile. One entry is written at a time.
+// the file to its rename or removal: both happen in the very folder that was
+// reached without links, whatever stands at its path meanwhile. One entry is
+// written at a time. The folder stays open for the next entry in it (a walk
+// writes many entries into one folder) until an entry in it fails or the walk
+// forgets its folders.
 struct OutputFolder {
   int fd = -1;
   std::string path;       // the folder's POSIX path, as it was opened
-  std::string temporary;  // the temporary file's name in it
+  std::string temporary;  // the name of the file in flight in it; empty when none
 };
 OutputFolder outputFolder;
 
 void CloseOutputFolder() {
+  // A file still in flight is noted by this folder's descriptor.
+  if (!outputFolder.temporary.empty()) hasInFlightPath = 0;
   if (outputFolder.fd >= 0) close(outputFolder.fd);
   outputFolder = OutputFolder();
+}
+
+// The output folder at folderPath, opened as OpenFolderBeneath opens it unless
+// it is open already; -1 when it cannot be reached that way.
+int OutputFolderAt(const std::string& folderPath) {
+  if (outputFolder.fd >= 0 && outputFolder.path == folderPath) return outputFolder.fd;
+  CloseOutputFolder();
+  int fd = OpenFolderBeneath(folderPath);
+  if (fd < 0) return -1;
+  outputFolder.fd = fd;
+  outputFolder.path = folderPath;
+  return fd;
+}
+
+// Creates the file name in the output folder as O_EXCL creates it (never over
+// anything of that name, never through a link) and notes it as the file in
+// flight. An interruption between making the file and noting it would leave it
+// behind, so one that comes meanwhile waits for the note (DeferInterruption):
+// no system call per file to hold interruptions. -1, with errno, on failure.
+int CreateInOutputFolder(const char* name) {
+  creationState.store(kMakingFile);
+  // Permissions as the creation mask leaves them, as for any file the user makes.
+  int fd =
+      openat(outputFolder.fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int error = errno;
+  if (fd >= 0) {
+    SetInFlight(outputFolder.fd, name);
+    outputFolder.temporary = name;
+  }
+  int state = creationState.exchange(kNotMaking);
+  if (state >= kDeferredSignalBase) EndByInterruption(state - kDeferredSignalBase);
+  errno = error;
+  return fd;
+}
+
+// The in-flight file is gone or has its name: nothing is left to remove.
+void ForgetFileInFlight() {
+  hasInFlightPath = 0;
+  outputFolder.temporary.clear();
 }
 
 }  // namespace
@@ -167,79 +226,117 @@ FileHandle CreateOutputFile(const char* path) {
   return fd;
 }
 
+// The sink of a walk that discards its output.
+static FileHandle OpenSink() {
+  int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (sink < 0) return kInvalidFile;
+  OutputFiles().insert(sink);
+  return sink;
+}
+
+// A name that appears in its folder between the walk's look and the creation.
+static void MakeNameAppear(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  ssize_t written = write(fd, posixFaults.nameAppears.data(), posixFaults.nameAppears.size());
+  (void)written;
+  close(fd);
+  posixFaults.nameAppears.clear();
+}
+
+FileHandle CreateNewFile(const char* folder, const char* path) {
+  // Discarded output always goes to the sink, as a temporary file.
+  if (posixOutputMode.discard) return kInvalidFile;
+  std::string posixPath = ToPosixPath(path);
+  if (!posixFaults.nameAppears.empty()) MakeNameAppear(posixPath);
+  std::string folderPath = ToPosixPath(folder);
+  size_t slash = posixPath.rfind('/');
+  // The folder the walk names is the folder of the path.
+  if (slash == std::string::npos || posixPath.compare(0, slash, folderPath) != 0 ||
+      slash != folderPath.size()) {
+    return kInvalidFile;
+  }
+  if (OutputFolderAt(folderPath) < 0) {
+    NoteFileError(errno);
+    return kInvalidFile;
+  }
+  int fd = CreateInOutputFolder(posixPath.c_str() + slash + 1);
+  if (fd < 0) {
+    NoteFileError(errno);
+    return kInvalidFile;
+  }
+  OutputFiles().insert(fd);
+  return fd;
+}
+
 FileHandle CreateTemporaryFile(const char*, const char* folder, char* temporaryPath) {
   if (posixOutputMode.discard) {
     temporaryPath[0] = 0;
-    int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (sink >= 0) OutputFiles().insert(sink);
-    return sink < 0 ? kInvalidFile : sink;
+    return OpenSink();
   }
   std::string folderPath = ToPosixPath(folder);
   if (posixFaults.failTemporary) return kInvalidFile;
-  CloseOutputFolder();
-  int folderFd = OpenFolderBeneath(folderPath);
-  if (folderFd < 0) {
+  if (OutputFolderAt(folderPath) < 0) {
     NoteFileError(errno);
     return kInvalidFile;
   }
   const int kTries = 100;
   static uint32_t serial = static_cast<uint32_t>(getpid()) * 0x9E3779B1u;
   char name[sizeof "qp00000000.tmp"];
-  // An interruption between making the file and noting it would leave it behind.
-  sigset_t interruptions, saved;
-  sigemptyset(&interruptions);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interruptions, signal);
-  sigprocmask(SIG_BLOCK, &interruptions, &saved);
+  std::string path;
   int fd = -1;
-  int error = 0;
   for (int tried = 0; tried < kTries && fd < 0; ++tried) {
     serial = serial * 1664525u + 1013904223u + static_cast<uint32_t>(time(nullptr));
     snprintf(name, sizeof name, "qp%08x.tmp", serial);
-    // Permissions as the creation mask leaves them, as for any file the user makes.
-    fd = openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    error = errno;
-    if (fd < 0 && error != EEXIST) break;
-  }
-  if (fd >= 0) SetInFlight(folderFd, name);
-  sigprocmask(SIG_SETMASK, &saved, nullptr);
-  std::string path = folderPath + "/" + name;
-  if (fd < 0 || path.size() >= static_cast<size_t>(kTemporaryPathCapacity)) {
-    if (fd >= 0) {
-      close(fd);
-      unlinkat(folderFd, name, 0);
-      hasInFlightPath = 0;
+    path = folderPath + "/" + name;
+    if (path.size() >= static_cast<size_t>(kTemporaryPathCapacity)) {
+      errno = ENAMETOOLONG;
+      break;
     }
-    close(folderFd);
-    NoteFileError(fd < 0 ? error : ENAMETOOLONG);
+    fd = CreateInOutputFolder(name);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    NoteFileError(errno);
+    CloseOutputFolder();
     return kInvalidFile;
   }
-  outputFolder.fd = folderFd;
-  outputFolder.path = folderPath;
-  outputFolder.temporary = name;
   memcpy(temporaryPath, path.c_str(), path.size() + 1);
   OutputFiles().insert(fd);
   return fd;
 }
 
-// True when path is the temporary file of the output folder.
+// True when path is the file in flight in the output folder.
 static bool IsOutputTemporary(const std::string& path) {
-  return outputFolder.fd >= 0 && path == outputFolder.path + "/" + outputFolder.temporary;
+  return outputFolder.fd >= 0 && !outputFolder.temporary.empty() &&
+         path == outputFolder.path + "/" + outputFolder.temporary;
+}
+
+// The folder part of a POSIX path, as ParentFolder takes it.
+static std::string FolderPart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".")
+         : slash == 0               ? std::string("/")
+                                    : path.substr(0, slash);
 }
 
 bool MoveOverFile(const char* from, const char* to) {
   if (posixOutputMode.discard) return true;
+  // Written under its own name: it keeps it.
+  if (from == to) {
+    ForgetFileInFlight();
+    return true;
+  }
   std::string source = ToPosixPath(from);
   std::string target = ToPosixPath(to);
   if (posixFaults.failMove) return false;
   // The temporary file takes its name inside the folder it was made in; a link
   // standing at that name is replaced, not followed.
   bool moved;
-  if (IsOutputTemporary(source)) {
-    ParentFolder targetFolder(target);
-    bool sameFolder = target == outputFolder.path + "/" + targetFolder.name;
-    int toFd = sameFolder ? outputFolder.fd : targetFolder.fd;
-    moved = toFd >= 0 && renameat(outputFolder.fd, outputFolder.temporary.c_str(), toFd,
-                                  targetFolder.name.c_str()) == 0;
+  std::string targetName = target.substr(target.rfind('/') + 1);
+  if (IsOutputTemporary(source) && FolderPart(target) == outputFolder.path) {
+    moved = renameat(outputFolder.fd, outputFolder.temporary.c_str(), outputFolder.fd,
+                     targetName.c_str()) == 0;
   } else {
     ParentFolder sourceFolder(source);
     ParentFolder targetFolder(target);
@@ -251,10 +348,7 @@ bool MoveOverFile(const char* from, const char* to) {
     NoteFileError(errno);
     return false;
   }
-  if (IsOutputTemporary(source)) {
-    hasInFlightPath = 0;
-    CloseOutputFolder();
-  }
+  if (IsOutputTemporary(source)) ForgetFileInFlight();
   return true;
 }
 
@@ -262,19 +356,20 @@ bool DeleteOneFile(const char* path) {
   if (posixOutputMode.discard) return true;
   std::string posixPath = ToPosixPath(path);
   bool deleted;
-  if (IsOutputTemporary(posixPath)) {
+  bool inFlight = IsOutputTemporary(posixPath);
+  if (inFlight) {
     deleted = unlinkat(outputFolder.fd, outputFolder.temporary.c_str(), 0) == 0;
   } else {
     ParentFolder folder(posixPath);
     deleted = folder.fd >= 0 && unlinkat(folder.fd, folder.name.c_str(), 0) == 0;
   }
-  // Forgotten only once gone: an interruption before that still removes it.
-  if (IsOutputTemporary(posixPath)) {
-    hasInFlightPath = 0;
-    CloseOutputFolder();
-  }
+  // Forgotten only once gone: an interruption before that still removes it. The
+  // entry failed, so nothing found in its folder is taken for granted.
+  if (inFlight) CloseOutputFolder();
   return deleted;
 }
+
+void ForgetEntryFolders() { CloseOutputFolder(); }
 
 void (*posixAfterRead)(FileHandle file) = nullptr;
 

@@ -17,14 +17,18 @@ std::vector<std::string> ArgumentsAsUtf8(int argc, char** argv) {
 
 void PrepareConsole() {}
 
-namespace {
-
 // An interrupted command leaves no temporary file behind and ends as a shell
 // reports a death by that signal.
-void RemoveDebrisAndExit(int signal) {
+void EndByInterruption(int signal) {
   RemoveTemporaryFileInFlight();
   const int kSignalExitBase = 128;
   _exit(kSignalExitBase + signal);
+}
+
+namespace {
+
+void RemoveDebrisAndExit(int signal) {
+  if (!DeferInterruption(signal)) EndByInterruption(signal);
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ struct PosixFaults {
   bool failTemporary = false;    // CreateTemporaryFile fails
   bool failMove = false;         // MoveOverFile fails
   int32_t foldersTaken = 0;      // the next this many CreateOneFolder calls fail, the name taken
+  std::string nameAppears;       // when set: the next CreateNewFile finds a file of its name
+                                 // holding this text, made just before it
 };
 extern PosixFaults posixFaults;
 void ResetPosixFaults();
@@ -80,6 +82,12 @@ int OpenFolderBeneath(const std::string& folder);
 
 // The temporary file being written, if any, removed; safe inside a signal handler.
 void RemoveTemporaryFileInFlight();
+// Called first by the handler of an interruption: true when a file is being
+// made right now, and the interruption then waits until it is noted (the maker
+// ends the process by EndByInterruption); false when the handler may go on.
+bool DeferInterruption(int signal);
+// Removes the file in flight and ends the process as a death by signal would.
+[[noreturn]] void EndByInterruption(int signal);
 // Another temporary file of the host program that an interruption must remove;
 // nullptr forgets it.
 void SetTemporaryFileInFlight(const char* path);

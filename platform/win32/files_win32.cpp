@@ -11,10 +11,14 @@ FileHandle SystemOpenForReading(const char* path) {
                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-FileHandle CreateOutputFile(const char* path) {
+static FileHandle OpenForWriting(const char* path, DWORD disposition) {
   return reinterpret_cast<FileHandle>(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                                  disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
+
+FileHandle CreateOutputFile(const char* path) { return OpenForWriting(path, CREATE_ALWAYS); }
+
+FileHandle CreateNewFile(const char*, const char* path) { return OpenForWriting(path, CREATE_NEW); }
 
 // Another name of the "qpXXXX.tmp" form is tried when one is in use.
 static bool NameInUse(const char* path) {
@@ -55,17 +59,19 @@ FileHandle CreateTemporaryFile(const char* targetFolder, const char*, char* temp
       // Digits cut off with the name are not written over its end.
       if (i < room - kNumberStart) digits[i] = kHexDigits[number & 0xF];
     }
-    HANDLE file = CreateFileA(temporaryPath, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return reinterpret_cast<FileHandle>(file);
+    FileHandle file = CreateNewFile(nullptr, temporaryPath);
+    if (file != kInvalidFile) return file;
     if (!NameInUse(temporaryPath)) break;
   }
   return kInvalidFile;
 }
 
 bool MoveOverFile(const char* from, const char* to) {
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE;
+  return from == to || MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
+
+// Nothing is held from one entry to the next.
+void ForgetEntryFolders() {}
 
 bool DeleteOneFile(const char* path) { return DeleteFileA(path) != FALSE; }
 

@@ -1,7 +1,7 @@
 // The file services of the seam for qpsfx.exe: wide Windows calls on UTF-8
-// paths. A file is written under a temporary name and takes its own with
-// MoveFileExW; below the target folder no reparse point (a symbolic link, a
-// junction, a mount point) is passed on the way to a file or folder.
+// paths. A file is written in place under a name that is free, else under a
+// temporary name that takes its own with MoveFileExW; below the target folder no reparse point (a
+// symbolic link, a junction, a mount point) is passed on the way to a file or folder.
 #include <windows.h>
 #include <stdio.h>
 
@@ -46,9 +46,16 @@ void SetTemporaryFileInFlight(const char* path) {
   InterlockedExchange(&hasInFlightPath, 1);
 }
 
+// Held while a file is written in place is made and noted: the console's
+// control handler then finds either no file or one noted, never a file made but
+// not noted, nor a name noted that another file may have.
+static SRWLOCK creationLock = SRWLOCK_INIT;
+
 // The file is open with FILE_SHARE_DELETE: it goes when the process ends.
 void RemoveTemporaryFileInFlight() {
+  AcquireSRWLockExclusive(&creationLock);
   if (InterlockedExchange(&hasInFlightPath, 0)) DeleteFileW(inFlightPath);
+  ReleaseSRWLockExclusive(&creationLock);
 }
 
 static bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -102,6 +109,19 @@ FileHandle CreateOutputFile(const char* path) {
   return FromHandle(file);
 }
 
+FileHandle CreateNewFile(const char* folder, const char* path) {
+  // Discarded output always goes to the sink, as a temporary file.
+  if (posixOutputMode.discard || PassesReparsePoint(folder, true)) return kInvalidFile;
+  AcquireSRWLockExclusive(&creationLock);
+  HANDLE file =
+      CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) SetTemporaryFileInFlight(path);
+  ReleaseSRWLockExclusive(&creationLock);
+  if (file == INVALID_HANDLE_VALUE) NoteFileError();
+  return FromHandle(file);
+}
+
 // Made in the entry's own folder, as the Linux build makes it, so that both
 // leave the same names behind when stopped.
 FileHandle CreateTemporaryFile(const char*, const char* folder, char* temporaryPath) {
@@ -139,6 +159,11 @@ FileHandle CreateTemporaryFile(const char*, const char* folder, char* temporaryP
 
 bool MoveOverFile(const char* from, const char* to) {
   if (posixOutputMode.discard) return true;
+  // Written under its own name: it keeps it.
+  if (from == to) {
+    InterlockedExchange(&hasInFlightPath, 0);
+    return true;
+  }
   if (posixFaults.failMove || PassesReparsePoint(to, false)) return false;
   if (!MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(),
                    MOVEFILE_REPLACE_EXISTING)) {
@@ -148,6 +173,9 @@ bool MoveOverFile(const char* from, const char* to) {
   InterlockedExchange(&hasInFlightPath, 0);
   return true;
 }
+
+// Nothing is held from one entry to the next.
+void ForgetEntryFolders() {}
 
 bool DeleteOneFile(const char* path) {
   if (posixOutputMode.discard) return true;

@@ -77,14 +77,17 @@ TEST(ArchiveErrors, CrcMismatchIsReportedAtTheEndAndLeavesNoFileBehind) {
   ZipEntrySpec overGood = Entry("kept.txt", "these bytes do not match either\n", kDeflated);
   overGood.crc = 0x12345678;
   Scenario scenario;
-  scenario.sfx = MakeSfx("", {broken, overGood, Entry("good.txt", "good\n", kDeflated)});
-  scenario.files = {{"cwd/kept.txt", "the good old file\n"}};
+  // Good entries next to them: one under a new name, one over an existing file.
+  scenario.sfx = MakeSfx("", {broken, overGood, Entry("good.txt", "good\n", kDeflated),
+                              Entry("replaced.txt", "new\n", kStored)});
+  scenario.files = {{"cwd/kept.txt", "the good old file\n"}, {"cwd/replaced.txt", "old\n"}};
   scenario.steps = kExtractThenCancel;
   Outcome outcome = RunScenario(scenario);
-  std::string main = Main("filelist=shown hint=shown lists=3/0");
+  std::string main = Main("filelist=shown hint=shown lists=4/0");
   EXPECT_EQ(outcome.transcript, main + kFailure + main + "exit 2 started=0\n");
   EXPECT_EQ(outcome.Tree("cwd"),
-            (std::vector<std::string>{"good.txt=good\n", "kept.txt=the good old file\n"}));
+            (std::vector<std::string>{"good.txt=good\n", "kept.txt=the good old file\n",
+                                      "replaced.txt=new\n"}));
 }
 
 // A file that another program holds open cannot take the new data: the entry

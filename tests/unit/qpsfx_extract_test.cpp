@@ -79,9 +79,11 @@ TEST_F(QpsfxTest, ControlCharactersOfNamesAreShownEscaped) {
                                                                              "e.txt",
                                                                              "y", kStored)});
   const std::string shown = "\\x1b]0;owned\\x07\\x1b[2J\\x7f.txt";
-  for (const char* command : {"list", "list -l", "info", "test", "extract -v -d out"}) {
+  for (const std::string& command :
+       {std::string("list"), std::string("list -l"), std::string("info"), std::string("test"),
+        "extract -v -d '" + (dir / "out") + "'"}) {
     SCOPED_TRACE(command);
-    Outcome run = Qpsfx(std::string(command) + " " + sfx);
+    Outcome run = Qpsfx(command + " " + sfx);
     std::string said = run.out + run.err;
     EXPECT_NE(said.find(shown), std::string::npos) << said;
     for (char c : said) {
@@ -493,10 +495,23 @@ TEST_F(QpsfxTest, InterruptedCommandsLeaveNoTemporaryFile) {
   WriteBytes(dir / "input.txt", TextLikeBytes(4u << 20, 3));
   for (int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
-    RunCommand("rm -rf '" + out + "' && mkdir -p '" + out + "'");
-    EXPECT_EQ(InterruptWhen({"extract", sfx, "-d", out}, "'" + out + "'/qp*.tmp", signal),
-              128 + signal);
-    EXPECT_EQ(RunCommand("test -z \"$(ls -A '" + out + "')\""), 0);
+    // A new name is written in place and removed; an existing one is written to
+    // a temporary file, which is removed, and keeps its old content.
+    for (bool existing : {false, true}) {
+      SCOPED_TRACE(existing ? "over an existing file" : "new name");
+      RunCommand("rm -rf '" + out + "' && mkdir -p '" + out + "'");
+      if (existing) WriteBytes(out + "/big.txt", "old");
+      std::string inFlight = existing ? "qp*.tmp" : "big.txt";
+      // Only once the file has grown is the walk surely writing it.
+      EXPECT_EQ(InterruptWhen({"extract", sfx, "-d", out, "--overwrite"},
+                              "$(find '" + out + "' -name '" + inFlight + "' -size +1k)", signal),
+                128 + signal);
+      EXPECT_EQ(
+          RunCommand("test \"$(ls -A '" + out + "')\" = '" + (existing ? "big.txt" : "") + "'"), 0);
+      if (existing) {
+        EXPECT_EQ(ReadBytes(out + "/big.txt"), "old");
+      }
+    }
 
     std::string made = dir / "made.exe";
     EXPECT_EQ(InterruptWhen({"create", "--best", "-q", "-o", made, "-C", dir.path, "input.txt"},

@@ -272,15 +272,23 @@ TEST_F(WalkTest, MessagesOfFailingEntries) {
                          {"Cannot close file " + t.WinOut("b.txt"), kIconWarning},
                          kNotAll};
        }},
+      // A taken name goes through a temporary file and a rename.
       {"temporary file refused: the file cannot be opened",
        {Entry("sub/a.txt", "a", kStored)},
-       [](WalkTest&) { posixFaults.failTemporary = true; },
+       [](WalkTest& t) {
+         RunCommand("mkdir '" + t.out + "/sub'");
+         WriteBytes(t.out + "/sub/a.txt", "old");
+         posixFaults.failTemporary = true;
+       },
        [](WalkTest& t) {
          return Messages{{"Cannot open file " + t.WinOut("sub/a.txt"), kIconWarning}, kNotAll};
        }},
       {"rename refused: the file cannot be opened",
        {Entry("a.txt", "a", kDeflated)},
-       [](WalkTest&) { posixFaults.failMove = true; },
+       [](WalkTest& t) {
+         WriteBytes(t.out + "/a.txt", "old");
+         posixFaults.failMove = true;
+       },
        [](WalkTest& t) {
          return Messages{{"Cannot open file " + t.WinOut("a.txt"), kIconWarning}, kNotAll};
        }},
@@ -311,8 +319,12 @@ TEST_F(WalkTest, MessagesOfFailingEntries) {
     ExtractAll();
     EXPECT_EQ(testUi.messages, c.expected(*this));
     EXPECT_EQ(extraction.allExtracted, testUi.messages.back() == kAllDone);
-    // A failed entry leaves nothing under its name, and no temporary file.
-    for (const std::string& name : Selected()) EXPECT_FALSE(FileExists(out + "/" + name)) << name;
+    // A failed entry leaves nothing new under its name, and no temporary file.
+    for (const std::string& name : Selected()) {
+      if (FileExists(out + "/" + name)) {
+        EXPECT_EQ(OutFile(name), "old") << name;
+      }
+    }
     EXPECT_EQ(RunCommand("test -z \"$(find '" + out + "' -name 'qp*.tmp')\""), 0);
     ResetPosixFaults();
   }
@@ -347,6 +359,8 @@ TEST_F(WalkTest, FailedEntryLeavesTheFileOfItsNameAsItWas) {
   };
   for (const Case& c : cases) {
     for (bool existing : {true, false}) {
+      // A new name is written in place: no rename to refuse.
+      if (!existing && c.what == std::string("rename refused")) continue;
       SCOPED_TRACE(std::string(c.what) + (existing ? ", over a file" : ", no file"));
       SetUp();
       if (existing) WriteBytes(out + "/x.bin", "the good old file");
@@ -364,6 +378,53 @@ TEST_F(WalkTest, FailedEntryLeavesTheFileOfItsNameAsItWas) {
       EXPECT_EQ(RunCommand("test \"$(ls -A '" + out + "')\" = '" + (existing ? "x.bin" : "") + "'"),
                 0);
     }
+  }
+}
+
+// A free name is written in place, with no temporary file and no rename; a
+// name that is taken, even one that appears after the walk found it free, goes
+// through a temporary file and keeps its content unless the entry is good.
+TEST_F(WalkTest, FreeNamesAreWrittenInPlaceAndTakenOnesByRename) {
+  struct Case {
+    const char* what;
+    uint8_t skipExisting;
+    const char* before;   // the file at the name before the walk; null: none
+    const char* appears;  // a file that appears at the name meanwhile; null: none
+    bool crcFails;
+    const char* after;  // the file at the name after the walk; null: none
+    bool extracted;
+  };
+  const Case cases[] = {
+      {"new name, good", 0, nullptr, nullptr, false, "new", true},
+      {"new name, CRC fails", 0, nullptr, nullptr, true, nullptr, false},
+      {"existing name, good", 0, "old", nullptr, false, "new", true},
+      {"existing name, CRC fails", 0, "old", nullptr, true, "old", false},
+      {"name appears, overwriting", 0, nullptr, "theirs", false, "new", true},
+      {"name appears, overwriting, CRC fails", 0, nullptr, "theirs", true, "theirs", false},
+      {"name appears, skipping existing", 1, nullptr, "theirs", false, "theirs", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    extraction.skipExisting = c.skipExisting;
+    RunCommand("mkdir '" + out + "/d'");
+    if (c.before) WriteBytes(out + "/d/x.txt", c.before);
+    Open({c.crcFails ? WrongCrc("d/x.txt", "new") : Entry("d/x.txt", "new", kStored)});
+    ListWalk();
+    ListSetSel(List(), true, -1);
+    // A rename would fail: only a name written in place comes through it.
+    posixFaults.failMove = !c.before && !c.appears;
+    if (c.appears) posixFaults.nameAppears = c.appears;
+    ExtractWalk();
+    ResetPosixFaults();
+    EXPECT_EQ(extraction.allExtracted, c.extracted);
+    if (c.after) {
+      EXPECT_EQ(OutFile("d/x.txt"), c.after);
+    } else {
+      EXPECT_FALSE(FileExists(out + "/d/x.txt"));
+    }
+    EXPECT_EQ(RunCommand("test \"$(ls -A '" + out + "/d')\" = '" + (c.after ? "x.txt" : "") + "'"),
+              0);
   }
 }
 
