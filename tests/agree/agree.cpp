@@ -97,7 +97,7 @@ void AddInflateCorpus(const std::string& folder, std::vector<Case>& cases) {
     std::string stream = ReadBytes(file);
     ZipEntrySpec entry;
     entry.name = "data.bin";
-    entry.method = 8;
+    entry.method = kDeflated;
     entry.data = RawInflate(stream);
     entry.payload = stream;
     cases.push_back({"inflate/" + BaseName(file), BuildZip({entry}).bytes, false, {}});
