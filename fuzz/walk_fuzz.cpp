@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   SetProgramPath(sfx);
   StartExtraction();
-  extraction.skipExisting = static_cast<uint8_t>(size & 1);
+  extraction.writePolicy = size & 1 ? kSkipExisting : kOverwrite;
   if (StartUp()) {
     DialogLists dialog;
     WalkArchive(&dialog, IDC_ENTRIES, true);

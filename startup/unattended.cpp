@@ -38,7 +38,7 @@ static bool TakeDefaultFolder() {
 
 bool ExtractUnattended(WindowHandle host) {
   extraction.unattended = true;
-  extraction.skipExisting = OverwriteStartsChecked() ? 0 : 1;
+  extraction.writePolicy = sfxConfig.writePolicy;
   if (!TakeDefaultFolder()) {
     extraction.entriesLeft = true;
     return false;

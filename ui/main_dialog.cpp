@@ -40,12 +40,12 @@ static void ProposeFolder() {
   }
 }
 
-// The check mark and skipExisting always agree: checked overwrites existing
-// files, unchecked skips them.
-static void SetOverwrite(HWND dialog, uint8_t checked) {
-  SendDlgItemMessageA(dialog, IDC_OVERWRITE, BM_SETCHECK, checked, 0);
-  sfxConfig.overwriteChecked = checked;
-  extraction.skipExisting = checked ? 0 : 1;
+// The policy of the walks to come, and the check box that shows it: checked
+// overwrites existing files, unchecked skips them. A hidden box is gone, and
+// the policy stays as the block set it.
+static void SetWritePolicy(HWND dialog, WritePolicy policy) {
+  SendDlgItemMessageA(dialog, IDC_OVERWRITE, BM_SETCHECK, policy == kOverwrite, 0);
+  extraction.writePolicy = policy;
 }
 
 static void StartMainDialog(HWND dialog) {
@@ -59,7 +59,7 @@ static void StartMainDialog(HWND dialog) {
   ProposeFolder();
   ShowFolderText(dialog);
   SendDlgItemMessageA(dialog, IDC_FOLDER, EM_SETSEL, 0, 0x7FFF);
-  SetOverwrite(dialog, OverwriteStartsChecked());
+  SetWritePolicy(dialog, sfxConfig.writePolicy);
   if (sfxConfig.hideOverwriteOption) DestroyWindow(Control(dialog, IDC_OVERWRITE));
   SetDlgItemTextA(dialog, IDC_INTRO, program.introText);
   CenterWindow(dialog);
@@ -107,7 +107,9 @@ static void ChooseEntries(HWND dialog) {
   }
 }
 
-static void ToggleOverwrite(HWND dialog) { SetOverwrite(dialog, !sfxConfig.overwriteChecked); }
+static void ToggleWritePolicy(HWND dialog) {
+  SetWritePolicy(dialog, extraction.writePolicy == kOverwrite ? kSkipExisting : kOverwrite);
+}
 
 static void BrowseForFolder(HWND dialog) {
   ReadFolderEdit(dialog, false);
@@ -149,7 +151,7 @@ static INT_PTR HandleMainCommand(HWND dialog, WORD command) {
       ChooseEntries(dialog);
       break;
     case IDC_OVERWRITE:
-      ToggleOverwrite(dialog);
+      ToggleWritePolicy(dialog);
       break;
     case IDC_BROWSE:
       BrowseForFolder(dialog);
