@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/messages.h"
-#include "platform/password.h"
+#include "platform/user_side.h"
 #include "startup/config_block.h"
 #include "startup/startup.h"
 

@@ -4,8 +4,8 @@
 
 #include "archive/write_policy.h"
 #include "platform/entry_list.h"
-#include "platform/password.h"
 #include "platform/types.h"
+#include "platform/user_side.h"
 
 // 255 characters of folder, the backslash the launch may add, and the terminator.
 const int32_t kTargetFolderSize = 258;

@@ -17,10 +17,8 @@
 
 #include "archive/walk.h"
 #include "platform/entry_list.h"
-#include "platform/messages.h"
-#include "platform/password.h"
 #include "platform/posix/posix_host.h"
-#include "platform/system.h"
+#include "platform/user_side.h"
 #include "resources/resource_ids.h"
 #include "startup/startup.h"
 #include "startup/stub_size.h"

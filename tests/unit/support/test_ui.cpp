@@ -2,10 +2,8 @@
 
 #include <ostream>
 
-#include "platform/messages.h"
-#include "platform/password.h"
 #include "platform/posix/posix_host.h"
-#include "platform/system.h"
+#include "platform/user_side.h"
 
 TestUi testUi;
 
