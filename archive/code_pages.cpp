@@ -2,9 +2,9 @@
 
 #include "platform/code_page.h"
 
-// Code page 1252 until a program starts the record: the code page of the texts
-// as the block and the archive describe them.
-TextCodePages textCodePages = {kDefaultAnsiCodePage, kDefaultAnsiCodePage};
+// The code page of the texts as the block and the archive describe them. Zero
+// until a program starts the record, which it does before it reads any text.
+TextCodePages textCodePages;
 
 namespace {
 

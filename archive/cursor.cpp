@@ -5,7 +5,8 @@
 #include "platform/files.h"
 #include "startup/startup.h"
 
-ArchiveCursor archiveCursor = {LocalFileHeader(), -1, 0, 0};
+// Zero until StartArchiveCursor: no walk reads it before it starts.
+ArchiveCursor archiveCursor;
 
 // The local-header signature is formed at run time, so that the stub's image
 // never holds its four bytes (a reader that scans the file would take the stub

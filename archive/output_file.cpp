@@ -4,7 +4,8 @@
 #include "platform/files.h"
 #include "platform/messages.h"
 
-EntryOutput entryOutput = {kInvalidFile, 0, false, 0, kNoSizeLimit};
+// Zero until StartEntryOutput: nothing writes before an entry starts it.
+EntryOutput entryOutput;
 
 void WriteOutput(const uint8_t* data, int32_t count) {
   uint32_t room = entryOutput.sizeLimit - entryOutput.bytesWritten;

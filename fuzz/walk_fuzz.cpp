@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "archive/code_pages.h"
 #include "archive/walk.h"
 #include "platform/entry_list.h"
 #include "platform/posix/posix_host.h"
@@ -83,6 +84,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Check(mkdtemp(&pattern[0]) != nullptr, "cannot make the sandbox");
   sandbox = pattern;
   RootNames();
+  StartTextCodePages(kDefaultAnsiCodePage, kDefaultAnsiCodePage);
   return 0;
 }
 

@@ -22,8 +22,11 @@ struct ReadAhead {
 };
 
 // The buffer is taken from the heap at the first opening and kept: static
-// storage of its size would take room in the stub's image.
-ReadAhead readAhead = {kInvalidFile, 0, 0, 0, nullptr};
+// storage of its size would take room in the stub's image. The record is zero
+// until then, which costs the image no initialised data: every program opens
+// the archive before it reads or positions any file, so the file 0 it names
+// meanwhile is never asked for.
+ReadAhead readAhead;
 
 // The buffer holds nothing; the file's own position is where reading goes on.
 void EmptyBuffer(int32_t filePosition) {

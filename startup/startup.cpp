@@ -25,13 +25,17 @@ void AllocateSharedBuffers() {
   program.introText = AllocateText(kIntroTextSize);
 }
 
+static void FreeText(char*& text) {
+  ReleaseMemory(text);
+  text = nullptr;
+}
+
+// One call a buffer: a table of their addresses would be initialised data.
 void FreeSharedBuffers() {
-  char** buffers[] = {&program.browseBuffer, &program.defaultFolder, &program.runCommand,
-                      &program.introText};
-  for (char** buffer : buffers) {
-    ReleaseMemory(*buffer);
-    *buffer = nullptr;
-  }
+  FreeText(program.browseBuffer);
+  FreeText(program.defaultFolder);
+  FreeText(program.runCommand);
+  FreeText(program.introText);
 }
 
 bool StartUp() {

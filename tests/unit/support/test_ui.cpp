@@ -2,10 +2,22 @@
 
 #include <ostream>
 
+#include "archive/code_pages.h"
 #include "platform/posix/posix_host.h"
 #include "platform/user_side.h"
 
 TestUi testUi;
+
+namespace {
+
+// Like every program, the tests start the code pages before any text is read:
+// code page 1252 for both, as on a Western system, unless a test says otherwise
+// (ScopedCodePages).
+struct DefaultCodePages {
+  DefaultCodePages() { StartTextCodePages(kDefaultAnsiCodePage, kDefaultAnsiCodePage); }
+} defaultCodePages;
+
+}  // namespace
 
 void ResetTestUi() {
   testUi = TestUi();
