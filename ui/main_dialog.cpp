@@ -1,6 +1,7 @@
 #include <shlobj.h>
 
 #include "archive/paths.h"
+#include "archive/target_folder.h"
 #include "archive/walk.h"
 #include "platform/library_search.h"
 #include "platform/memory.h"
@@ -9,7 +10,6 @@
 #include "startup/config_block.h"
 #include "startup/startup.h"
 #include "ui/dialogs.h"
-#include "ui/target_folder.h"
 
 static HWND Control(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 
