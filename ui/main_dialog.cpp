@@ -113,7 +113,8 @@ static void ToggleWritePolicy(HWND dialog) {
 
 static void BrowseForFolder(HWND dialog) {
   ReadFolderEdit(dialog, false);
-  memcpy(program.browseBuffer, extraction.targetFolder, 256);
+  // The folder so far: at most kFolderLimit characters and the terminator.
+  memcpy(program.browseBuffer, extraction.targetFolder, kFolderLimit + 1);
   HMODULE shellLibrary = LoadSystemLibrary("SHELL32.DLL");
   BROWSEINFOA browseInfo = {};
   browseInfo.hwndOwner = dialog;
