@@ -7,36 +7,36 @@
 // Zero until StartEntryOutput: nothing writes before an entry starts it.
 EntryOutput entryOutput;
 
-void WriteOutput(const uint8_t* data, int32_t count) {
-  uint32_t room = entryOutput.sizeLimit - entryOutput.bytesWritten;
+void WriteOutput(EntryOutput& output, const uint8_t* data, int32_t count) {
+  uint32_t room = output.sizeLimit - output.bytesWritten;
   if (static_cast<uint32_t>(count) > room) {
     count = static_cast<int32_t>(room);
-    entryOutput.outputComplete = false;
+    output.outputComplete = false;
   }
-  int32_t written = WriteToFile(entryOutput.outputHandle, data, count);
+  int32_t written = WriteToFile(output.outputHandle, data, count);
   if (written < 0) written = 0;
-  if (written != count) entryOutput.outputComplete = false;
-  entryOutput.bytesWritten += static_cast<uint32_t>(written);
-  UpdateCrcBuffer(data, written, entryOutput.runningCrc);
+  if (written != count) output.outputComplete = false;
+  output.bytesWritten += static_cast<uint32_t>(written);
+  UpdateCrcBuffer(data, written, output.runningCrc);
   // A large entry keeps the dialog answering: the pump runs after every window.
   PumpWaitingMessages();
 }
 
-void StartEntryOutput(FileHandle handle, uint32_t sizeLimit) {
-  entryOutput.outputHandle = handle;
-  entryOutput.runningCrc = 0xFFFFFFFFu;
-  entryOutput.outputComplete = true;
-  entryOutput.bytesWritten = 0;
-  entryOutput.sizeLimit = sizeLimit;
+void StartEntryOutput(EntryOutput& output, FileHandle handle, uint32_t sizeLimit) {
+  output.outputHandle = handle;
+  output.runningCrc = 0xFFFFFFFFu;
+  output.outputComplete = true;
+  output.bytesWritten = 0;
+  output.sizeLimit = sizeLimit;
 }
 
-bool EndEntryOutput() {
-  bool closed = CloseFileHandle(entryOutput.outputHandle);
-  entryOutput.outputHandle = kInvalidFile;
+bool EndEntryOutput(EntryOutput& output) {
+  bool closed = CloseFileHandle(output.outputHandle);
+  output.outputHandle = kInvalidFile;
   return closed;
 }
 
-bool EntryOutputMatches(uint32_t crc) {
-  return entryOutput.outputComplete && entryOutput.bytesWritten == entryOutput.sizeLimit &&
-         (entryOutput.runningCrc ^ 0xFFFFFFFFu) == crc;
+bool EntryOutputMatches(const EntryOutput& output, uint32_t crc) {
+  return output.outputComplete && output.bytesWritten == output.sizeLimit &&
+         (output.runningCrc ^ 0xFFFFFFFFu) == crc;
 }

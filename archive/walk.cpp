@@ -16,7 +16,6 @@
 #include "platform/messages.h"
 #include "platform/password.h"
 #include "startup/config_block.h"
-#include "startup/startup.h"
 
 Extraction extraction;
 
@@ -124,17 +123,17 @@ bool EndedQuietly() {
 bool UnlockEntry() {
   const LocalFileHeader& header = archiveCursor.localHeader;
   uint8_t headerBuffer[2 * kEncryptionHeaderSize];
-  ReadFromFile(program.archiveHandle, headerBuffer, kEncryptionHeaderSize);
+  ReadFromFile(archiveCursor.file, headerBuffer, kEncryptionHeaderSize);
   memcpy(headerBuffer + kEncryptionHeaderSize, headerBuffer, kEncryptionHeaderSize);
   uint32_t modTimeAndDate = header.modTime | (static_cast<uint32_t>(header.modDate) << 16);
   char* password = extraction.password;
-  if (password[0] && CheckPassword(headerBuffer, kEncryptionHeaderSize, header.flags, header.crc32,
-                                   modTimeAndDate, password)) {
+  if (password[0] && CheckPassword(cryptKeys, headerBuffer, kEncryptionHeaderSize, header.flags,
+                                   header.crc32, modTimeAndDate, password)) {
     return true;
   }
   for (int32_t prompt = 0; prompt < kPasswordPrompts && !extraction.unattended; ++prompt) {
     PromptForPassword(password);
-    if (CheckPassword(headerBuffer, kEncryptionHeaderSize, header.flags, header.crc32,
+    if (CheckPassword(cryptKeys, headerBuffer, kEncryptionHeaderSize, header.flags, header.crc32,
                       modTimeAndDate, password)) {
       return true;
     }
@@ -213,18 +212,21 @@ EntryOutcome ExtractFolderEntry(Walk& walk) {
 // Ends the entry's output; false, after saying so, when the platform reports
 // that closing the file failed.
 bool CloseOutputFile(Walk& walk) {
-  bool closed = EndEntryOutput();
+  bool closed = EndEntryOutput(entryOutput);
   if (!closed) ShowPathMessage("Cannot close file ", walk.texts->fullPath, kIconWarning);
   return closed;
 }
 
-// Decodes the entry's data into outputHandle. False when its method is unknown.
+// Decodes the entry's dataSize bytes, which follow the cursor's position, into
+// entryOutput. False when its method is unknown.
 bool DecodeEntryData(int32_t dataSize) {
-  archiveCursor.bytesLeft = dataSize;
+  EntryInput input = {archiveCursor.file, dataSize, (archiveCursor.localHeader.flags & 1) != 0,
+                      &cryptKeys};
   if (archiveCursor.localHeader.method == 0) {
-    CopyStoredEntry();
+    CopyStoredEntry(input, entryOutput);
   } else if (archiveCursor.localHeader.method == 8) {
-    Inflate();
+    // A decoding error shows in the comparison with the entry's CRC-32 and size.
+    Inflate(input, entryOutput);
   } else {
     return false;
   }
@@ -254,14 +256,14 @@ EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
     ForgetReadyFolder(walk);
     return kEntryNext;
   }
-  StartEntryOutput(file, archiveCursor.localHeader.uncompressedSize);
+  StartEntryOutput(entryOutput, file, archiveCursor.localHeader.uncompressedSize);
   if (!DecodeEntryData(dataSize)) {
     ShowMessage("Unknown compression type", kIconError);
     CloseOutputFile(walk);
     DeleteOneFile(writtenPath);
     return kEntryAbandon;
   }
-  bool good = EntryOutputMatches(archiveCursor.localHeader.crc32);
+  bool good = EntryOutputMatches(entryOutput, archiveCursor.localHeader.crc32);
   if (!CloseOutputFile(walk)) good = false;
   if (!good) {
     DeleteOneFile(writtenPath);
@@ -336,12 +338,12 @@ void ReadEntryName(Walk& walk) {
   int32_t length = archiveCursor.localHeader.nameLength;
   walk.nameCut = length > kNameBufferSize;
   if (walk.nameCut) length = kNameBufferSize;
-  int32_t delivered = ReadFromFile(program.archiveHandle, t.nameBuffer, length);
+  int32_t delivered = ReadFromFile(archiveCursor.file, t.nameBuffer, length);
   const uint8_t* rawName = reinterpret_cast<const uint8_t*>(t.nameBuffer);
   int32_t extraLength = 0;
   if (!walk.nameCut && !(archiveCursor.localHeader.flags & kUtf8NameFlag)) {
     extraLength =
-        ReadFromFile(program.archiveHandle, t.extraField, archiveCursor.localHeader.extraLength);
+        ReadFromFile(archiveCursor.file, t.extraField, archiveCursor.localHeader.extraLength);
   }
   NameConversion conversion =
       ConvertEntryName(archiveCursor.localHeader.flags, rawName, delivered, t.extraField,
@@ -369,7 +371,7 @@ EntryOutcome WalkEntries(Walk& walk) {
       walk.damaged = true;
       return kEntryStop;
     }
-    SeekArchive(dataPos, 0);
+    SeekArchive(dataPos);
     if (walk.listOnly) {
       ListAdd(walk.list, walk.texts->entryName, ItemDataOf(walk.entryPos));
     } else if (IsEntrySelected(walk.list, walk.texts->entryName)) {
@@ -382,7 +384,7 @@ EntryOutcome WalkEntries(Walk& walk) {
       return kEntryStop;
     }
     // The descriptor was read where it stands: the sum is a position in the file.
-    SeekArchive(next + walk.descriptorLength, 0);
+    SeekArchive(next + walk.descriptorLength);
   }
   walk.damaged = !EndedQuietly();
   return kEntryStop;
