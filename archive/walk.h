@@ -45,5 +45,10 @@ extern Extraction extraction;
 void StartExtraction();
 void EndExtraction();
 
-void WalkArchive(WindowHandle dialog, int32_t listId, bool listOnly);
+// Fills the entry list with control identifier listId of the dialog with every
+// entry of the archive, each item carrying its entry's position (ListAdd).
+void ListArchive(WindowHandle dialog, int32_t listId);
+// Extracts the entries selected in that list into extraction.targetFolder,
+// deselecting each one that is written, and closes with the summary message.
+void ExtractArchive(WindowHandle dialog, int32_t listId);
 bool IsEntrySelected(EntryList list, const char* name);

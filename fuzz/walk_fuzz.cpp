@@ -109,11 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   extraction.skipExisting = static_cast<uint8_t>(size & 1);
   if (StartUp()) {
     DialogLists dialog;
-    WalkArchive(&dialog, IDC_ENTRIES, true);
+    ListArchive(&dialog, IDC_ENTRIES);
     ListSetSel(GetEntryList(&dialog, IDC_ENTRIES), true, -1);
     out.copy(extraction.targetFolder, out.size());
     extraction.targetFolder[out.size()] = 0;
-    WalkArchive(&dialog, IDC_ENTRIES, false);
+    ExtractArchive(&dialog, IDC_ENTRIES);
     Check(!extraction.walkInProgress, "the walk flag stayed set");
   }
   ShutDown();

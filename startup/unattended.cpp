@@ -43,8 +43,8 @@ bool ExtractUnattended(WindowHandle host) {
     extraction.entriesLeft = true;
     return false;
   }
-  WalkArchive(host, IDC_ENTRIES, true);
+  ListArchive(host, IDC_ENTRIES);
   ListSetSel(GetEntryList(host, IDC_ENTRIES), true, -1);
-  WalkArchive(host, IDC_ENTRIES, false);
+  ExtractArchive(host, IDC_ENTRIES);
   return extraction.allExtracted;
 }

@@ -6,7 +6,7 @@
 
 static void StartFileList(HWND dialog) {
   CenterWindow(dialog);
-  WalkArchive(dialog, IDC_ENTRIES, true);
+  ListArchive(dialog, IDC_ENTRIES);
   ShowWindow(GetDlgItem(dialog, IDC_ENTRIES_SPARE), SW_HIDE);
   SendDlgItemMessageA(dialog, IDC_ENTRIES, LB_SETSEL, TRUE, -1);
 }
@@ -15,7 +15,7 @@ static void StartFileList(HWND dialog) {
 // second press retries exactly those entries.
 static void ExtractSelected(HWND dialog) {
   if (extraction.targetFolder[0] == 0) TakeCurrentFolder(program.browseBuffer, kTextBufferSize);
-  WalkArchive(dialog, IDC_ENTRIES, false);
+  ExtractArchive(dialog, IDC_ENTRIES);
   // The run command starts once both dialogs are gone.
   if (extraction.allExtracted) EndDialog(dialog, RESULT_EXTRACTED);
 }

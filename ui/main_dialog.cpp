@@ -66,12 +66,12 @@ static void StartMainDialog(HWND dialog) {
   // The edit keeps the text as shown, a trailing backslash included.
   ReadFolderEdit(dialog, false);
   StripBackslash(extraction.targetFolder);
-  WalkArchive(dialog, IDC_ENTRIES, true);
+  ListArchive(dialog, IDC_ENTRIES);
   if (sfxConfig.fileListEnabled) {
     ShowWindow(Control(dialog, IDC_ENTRIES_SPARE), SW_HIDE);
   } else {
     ShowWindow(Control(dialog, IDC_ENTRIES), SW_HIDE);
-    WalkArchive(dialog, IDC_ENTRIES_SPARE, true);
+    ListArchive(dialog, IDC_ENTRIES_SPARE);
   }
 }
 
@@ -94,7 +94,7 @@ static void ExtractAll(HWND dialog) {
   ShowWindow(Control(dialog, IDC_ENTRIES_SPARE), SW_HIDE);
   ShowWindow(Control(dialog, IDC_ENTRIES), SW_SHOW);
   if (!TakeFolderEdit(dialog)) return;
-  WalkArchive(dialog, IDC_ENTRIES, false);
+  ExtractArchive(dialog, IDC_ENTRIES);
   // The run command starts once the dialog is gone.
   if (extraction.allExtracted) EndDialog(dialog, RESULT_EXTRACTED);
 }

@@ -107,7 +107,7 @@ std::vector<std::string> PosixSelection(const std::string& sfx, const Archive& a
   StartExtraction();
   DialogLists dialog;
   EntryList list = GetEntryList(&dialog, IDC_ENTRIES);
-  WalkArchive(&dialog, IDC_ENTRIES, true);
+  ListArchive(&dialog, IDC_ENTRIES);
   ListSetSel(list, true, -1);
   for (const std::string& name : archive.toggled) {
     const std::vector<std::string>& names = dialog.entries.names;
@@ -119,7 +119,7 @@ std::vector<std::string> PosixSelection(const std::string& sfx, const Archive& a
   RunCommand("mkdir -p '" + folder + "'");
   folder.copy(extraction.targetFolder, folder.size());
   extraction.targetFolder[folder.size()] = 0;
-  WalkArchive(&dialog, IDC_ENTRIES, false);
+  ExtractArchive(&dialog, IDC_ENTRIES);
   EndExtraction();
   std::string line = "filelist";
   for (size_t i = 0; i < dialog.entries.names.size(); ++i) {

@@ -79,8 +79,8 @@ class WalkTest : public ::testing::Test {
   void Open(const std::vector<ZipEntrySpec>& entries) { OpenArchive(BuildZip(entries).bytes); }
 
   EntryList List() { return GetEntryList(&dialog, IDC_ENTRIES); }
-  void ListWalk() { WalkArchive(&dialog, IDC_ENTRIES, true); }
-  void ExtractWalk() { WalkArchive(&dialog, IDC_ENTRIES, false); }
+  void ListWalk() { ListArchive(&dialog, IDC_ENTRIES); }
+  void ExtractWalk() { ExtractArchive(&dialog, IDC_ENTRIES); }
   // What the main dialog does on Extract: list, select everything, extract.
   void ExtractAll() {
     ListWalk();
@@ -1028,8 +1028,8 @@ TEST_F(WalkTest, NoWalkStartsInsideARunningOne) {
   testUi.onPump = [&] {
     sawFlag = extraction.walkInProgress;
     // A second Extract press dispatched by the pump, and a list request.
-    WalkArchive(&dialog, IDC_ENTRIES, false);
-    WalkArchive(&dialog, IDC_ENTRIES, true);
+    ExtractArchive(&dialog, IDC_ENTRIES);
+    ListArchive(&dialog, IDC_ENTRIES);
   };
   ExtractWalk();
   EXPECT_TRUE(sawFlag);

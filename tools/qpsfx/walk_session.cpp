@@ -56,7 +56,7 @@ bool OpenSfxFile(const std::string& file) {
 
 void CloseSfxFile() { ShutDown(); }
 
-void ListEntries(DialogLists& dialog) { WalkArchive(&dialog, IDC_ENTRIES, true); }
+void ListEntries(DialogLists& dialog) { ListArchive(&dialog, IDC_ENTRIES); }
 
 std::vector<HeaderRecord> ReadHeaderRecords() {
   std::vector<HeaderRecord> records;
@@ -202,7 +202,7 @@ bool WalkSession::Walk(const std::string& folder, uint8_t skip, bool testOnly) {
   consoleUi.promptItem = -1;
   consoleUi.promptTry = 0;
   consoleUi.noTerminalForPassword = false;
-  WalkArchive(&dialog_, IDC_ENTRIES, false);
+  ExtractArchive(&dialog_, IDC_ENTRIES);
   // The walk ends without a word when the last prompt of an entry fails.
   int32_t item = consoleUi.promptItem;
   bool gaveUp = consoleUi.promptTry == kPasswordPrompts && !consoleUi.busySincePrompt &&
