@@ -5,10 +5,10 @@
 
 #include "archive/cursor.h"
 #include "archive/entry_name_check.h"
-#include "archive/output_file.h"
 #include "archive/paths.h"
 #include "archive/stored_copy.h"
 #include "archive/walk_state.h"
+#include "inflate/entry_output.h"
 #include "inflate/inflate.h"
 #include "integrity/crypt.h"
 #include "platform/files.h"

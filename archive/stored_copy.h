@@ -1,8 +1,8 @@
 // Copies the data of a stored entry from the archive to the output file.
 #pragma once
 
-#include "archive/output_file.h"
 #include "inflate/entry_input.h"
+#include "inflate/entry_output.h"
 #include "platform/types.h"
 
 const int32_t kStoredChunkSize = 0x8000;

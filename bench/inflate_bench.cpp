@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/output_file.h"
+#include "inflate/entry_output.h"
 #include "inflate/inflate.h"
 #include "integrity/crc32.h"
 #include "platform/files.h"

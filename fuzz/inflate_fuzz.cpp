@@ -14,8 +14,8 @@
 
 #include <string>
 
-#include "archive/output_file.h"
 #include "inflate/blocks.h"
+#include "inflate/entry_output.h"
 #include "inflate/inflate_input.h"
 #include "integrity/crc32.h"
 #include "platform/memory.h"

@@ -1,8 +1,8 @@
 // The deflate decoder for one archive entry.
 #pragma once
 
-#include "archive/output_file.h"
 #include "inflate/entry_input.h"
+#include "inflate/entry_output.h"
 #include "platform/types.h"
 
 // How the decoding of an entry ended: 0, or the decoding error that ended it.

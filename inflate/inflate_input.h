@@ -3,8 +3,8 @@
 // enter the bit buffer one byte at a time, least significant bit first.
 #pragma once
 
-#include "archive/output_file.h"
 #include "inflate/entry_input.h"
+#include "inflate/entry_output.h"
 #include "platform/types.h"
 
 const int32_t kInputBufferSize = 32768;

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "archive/output_file.h"
 #include "archive/walk.h"
 #include "inflate/blocks.h"
 #include "inflate/entry_input.h"
+#include "inflate/entry_output.h"
 #include "inflate/inflate.h"
 #include "inflate/inflate_input.h"
 #include "integrity/crc32.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "archive/cursor.h"
-#include "archive/output_file.h"
 #include "archive/walk.h"
+#include "inflate/entry_output.h"
 #include "integrity/crc32.h"
 #include "integrity/crypt.h"
 #include "platform/files.h"

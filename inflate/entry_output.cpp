@@ -1,4 +1,4 @@
-#include "archive/output_file.h"
+#include "inflate/entry_output.h"
 
 #include "integrity/crc32.h"
 #include "platform/files.h"
