@@ -2,10 +2,10 @@
 
 #include <string.h>
 
+#include "archive/cursor.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "startup/config_block.h"
-#include "startup/startup.h"
 
 namespace {
 
@@ -49,14 +49,14 @@ const int32_t kMaxCommentLength = 0xFFFF;
 // comment fits in the file (a signature appended to a signed file may follow it).
 void FindEndRecord(CentralDirectory& directory) {
   directory.start = -1;
-  int32_t fileSize = FileSizeOf(program.archiveHandle);
+  int32_t fileSize = FileSizeOf(archiveCursor.file);
   int32_t from = fileSize - static_cast<int32_t>(sizeof(EndRecord) + kMaxCommentLength);
   if (from < sfxConfig.archiveBase) from = sfxConfig.archiveBase;
   int32_t length = fileSize - from;
   if (length < static_cast<int32_t>(sizeof(EndRecord))) return;
   uint8_t* tail = static_cast<uint8_t*>(AllocateMemory(static_cast<uint32_t>(length)));
-  SetFilePosition(program.archiveHandle, from);
-  if (ReadFromFile(program.archiveHandle, tail, length) == length) {
+  SetFilePosition(archiveCursor.file, from);
+  if (ReadFromFile(archiveCursor.file, tail, length) == length) {
     for (int32_t i = length - static_cast<int32_t>(sizeof(EndRecord)); i >= 0; --i) {
       EndRecord end;
       memcpy(&end, tail + i, sizeof end);
@@ -89,8 +89,8 @@ bool TakeSizesFromCentralRecord(CentralDirectory& directory, int32_t entryPos,
     uint32_t pos = static_cast<uint32_t>(pass ? directory.start : directory.next);
     CentralRecord record;
     while (pos + sizeof record <= static_cast<uint32_t>(directory.end)) {
-      SetFilePosition(program.archiveHandle, static_cast<int32_t>(pos));
-      if (ReadFromFile(program.archiveHandle, &record, sizeof record) != sizeof record ||
+      SetFilePosition(archiveCursor.file, static_cast<int32_t>(pos));
+      if (ReadFromFile(archiveCursor.file, &record, sizeof record) != sizeof record ||
           record.signature != kCentralHeaderSignature) {
         return false;
       }

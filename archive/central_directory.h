@@ -27,7 +27,7 @@ inline void StartCentralDirectory(CentralDirectory& directory) { directory = Cen
 // Puts the CRC-32 and both sizes that the central record of the entry whose
 // local header stands at entryPos gives into header. False when no record
 // names that header, or the central directory cannot be read. Moves the file
-// position of archiveHandle.
+// position of the archive cursor's file.
 bool TakeSizesFromCentralRecord(CentralDirectory& directory, int32_t entryPos,
                                 LocalFileHeader& header);
 

@@ -3,9 +3,8 @@
 #include <string.h>
 
 #include "platform/files.h"
-#include "startup/startup.h"
 
-// Zero until StartArchiveCursor: no walk reads it before it starts.
+// Zero until the program opens the file and StartArchiveCursor starts a walk.
 ArchiveCursor archiveCursor;
 
 // The local-header signature is formed at run time, so that the stub's image
@@ -21,16 +20,18 @@ static uint32_t LocalHeaderSignature() {
 void StartArchiveCursor(int32_t offset) {
   EndArchiveCursor();
   archiveCursor.expectedSignature = LocalHeaderSignature();
-  SeekArchive(offset, 0);
+  SeekArchive(offset);
 }
 
 void EndArchiveCursor() {
+  FileHandle file = archiveCursor.file;
   memset(&archiveCursor, 0, sizeof archiveCursor);
+  archiveCursor.file = file;
   archiveCursor.archivePos = -1;
 }
 
-void SeekArchive(int32_t offset, uint16_t) {
-  archiveCursor.archivePos = SetFilePosition(program.archiveHandle, offset);
+void SeekArchive(int32_t offset) {
+  archiveCursor.archivePos = SetFilePosition(archiveCursor.file, offset);
 }
 
 // offset + step as a file position; -1 (which every positioning refuses) when
@@ -45,20 +46,18 @@ bool ReadLocalHeader() {
   // A run of data descriptors is skipped one after another.
   for (;;) {
     archiveCursor.localHeader.signature = 0;
-    archiveCursor.bytesLeft = 0;
     // After a failed positioning the file position is stale: nothing there is read.
     if (archiveCursor.archivePos < 0) return false;
     // A header cut off by the end of the file is no entry: its fields would be
     // partly those of the previous header. What was read stays, so that the
     // caller can tell an end record (shorter than a header) from damage.
-    bool complete = ReadFromFile(program.archiveHandle, &archiveCursor.localHeader,
+    bool complete = ReadFromFile(archiveCursor.file, &archiveCursor.localHeader,
                                  kLocalHeaderSize) == kLocalHeaderSize;
     if (complete && archiveCursor.localHeader.signature == archiveCursor.expectedSignature) {
-      archiveCursor.bytesLeft = static_cast<int32_t>(archiveCursor.localHeader.compressedSize);
       return true;
     }
     if (archiveCursor.localHeader.signature != kDataDescriptorSignature) return false;
-    SeekArchive(PositionAfter(archiveCursor.archivePos, kDataDescriptorSize), 0);
+    SeekArchive(PositionAfter(archiveCursor.archivePos, kDataDescriptorSize));
   }
 }
 
@@ -80,8 +79,8 @@ int32_t NextHeaderPosition(int32_t entryPos) {
 int32_t DataDescriptorLength(int32_t position) {
   uint32_t words[kDataDescriptorSize / 4];
   words[0] = 0;  // a read that delivers nothing leaves no signature
-  SeekArchive(position, 0);
-  int32_t delivered = ReadFromFile(program.archiveHandle, words, kDataDescriptorSize);
+  SeekArchive(position);
+  int32_t delivered = ReadFromFile(archiveCursor.file, words, kDataDescriptorSize);
   // CRC-32, compressed and uncompressed size, in the local header's order. (A
   // descriptor without signature whose CRC-32 equals the signature is taken to
   // have one, and fails: one archive in four billion of that kind.)

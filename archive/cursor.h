@@ -22,29 +22,31 @@ struct LocalFileHeader {
 #pragma pack(pop)
 static_assert(sizeof(LocalFileHeader) == kLocalHeaderSize, "a local header is 30 bytes");
 
-// Where a walk stands in the archive: the header read last, its position, and
-// what is left of the current entry's data. One walk at a time owns it.
+// The archive's file, and where a walk stands in it: the header read last and
+// its position. The program opens the file once (its own file, for the stub)
+// and the cursor keeps it for every walk; one walk at a time owns the rest.
 struct ArchiveCursor {
+  FileHandle file;
   LocalFileHeader localHeader;
   int32_t archivePos;
   uint32_t expectedSignature;
-  int32_t bytesLeft;
 };
 extern ArchiveCursor archiveCursor;
 
-// Starts the cursor at offset: nothing read yet, expectedSignature the
-// local-header signature, and the file positioned there (SeekArchive).
+// Starts the cursor at offset of its file: nothing read yet, expectedSignature
+// the local-header signature, and the file positioned there (SeekArchive).
 void StartArchiveCursor(int32_t offset);
-// Leaves the cursor as no walk had used it: nothing read, no position (-1).
+// Leaves the cursor as no walk had used it: nothing read, no position (-1); the
+// file stays open.
 void EndArchiveCursor();
 
-// Positions archiveHandle at offset from the start of the file; archivePos
-// becomes the new position, or -1 when positioning fails. origin is always 0.
-void SeekArchive(int32_t offset, uint16_t origin);
+// Positions the file at offset from its start; archivePos becomes the new
+// position, or -1 when positioning fails.
+void SeekArchive(int32_t offset);
 
 // Reads the record at the current position. True: localHeader holds a local
-// header, bytesLeft its compressed size, and the position is at the entry's name.
-// Data descriptors standing where a header is expected are skipped.
+// header, and the position is at the entry's name. Data descriptors standing
+// where a header is expected are skipped.
 bool ReadLocalHeader();
 
 // Where the data of the current entry, whose header starts at entryPos, begins:

@@ -5,17 +5,16 @@
 
 #include "archive/cursor.h"
 #include "archive/entry_name_check.h"
-#include "archive/output_file.h"
 #include "archive/paths.h"
 #include "archive/stored_copy.h"
 #include "archive/walk_state.h"
 #include "archive/zip_format.h"
+#include "inflate/entry_output.h"
 #include "inflate/inflate.h"
 #include "integrity/crypt.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/user_side.h"
-#include "startup/startup.h"
 
 namespace {
 
@@ -32,17 +31,17 @@ void Deselect(Walk& walk) { ListSetSel(walk.list, false, extraction.lastListInde
 bool UnlockEntry() {
   const LocalFileHeader& header = archiveCursor.localHeader;
   uint8_t headerBuffer[2 * kEncryptionHeaderSize];
-  ReadFromFile(program.archiveHandle, headerBuffer, kEncryptionHeaderSize);
+  ReadFromFile(archiveCursor.file, headerBuffer, kEncryptionHeaderSize);
   memcpy(headerBuffer + kEncryptionHeaderSize, headerBuffer, kEncryptionHeaderSize);
   uint32_t modTimeAndDate = header.modTime | (static_cast<uint32_t>(header.modDate) << 16);
   char* password = extraction.password;
-  if (password[0] && CheckPassword(headerBuffer, kEncryptionHeaderSize, header.flags, header.crc32,
-                                   modTimeAndDate, password)) {
+  if (password[0] && CheckPassword(cryptKeys, headerBuffer, kEncryptionHeaderSize, header.flags,
+                                   header.crc32, modTimeAndDate, password)) {
     return true;
   }
   for (int32_t prompt = 0; prompt < kPasswordPrompts && !extraction.unattended; ++prompt) {
     PromptForPassword(password);
-    if (CheckPassword(headerBuffer, kEncryptionHeaderSize, header.flags, header.crc32,
+    if (CheckPassword(cryptKeys, headerBuffer, kEncryptionHeaderSize, header.flags, header.crc32,
                       modTimeAndDate, password)) {
       return true;
     }
@@ -114,18 +113,21 @@ EntryOutcome ExtractFolderEntry(Walk& walk) {
 // Ends the entry's output; false, after saying so, when the platform reports
 // that closing the file failed.
 bool CloseOutputFile(Walk& walk) {
-  bool closed = EndEntryOutput();
+  bool closed = EndEntryOutput(entryOutput);
   if (!closed) ShowPathMessage("Cannot close file ", walk.texts->fullPath, kIconWarning);
   return closed;
 }
 
-// Decodes the entry's data into outputHandle. False when its method is unknown.
+// Decodes the entry's dataSize bytes, which follow the cursor's position, into
+// entryOutput. False when its method is unknown.
 bool DecodeEntryData(int32_t dataSize) {
-  archiveCursor.bytesLeft = dataSize;
+  EntryInput input = {archiveCursor.file, dataSize, (archiveCursor.localHeader.flags & kEncryptedFlag) != 0,
+                      &cryptKeys};
   if (archiveCursor.localHeader.method == kStored) {
-    CopyStoredEntry();
+    CopyStoredEntry(input, entryOutput);
   } else if (archiveCursor.localHeader.method == kDeflated) {
-    Inflate();
+    // A decoding error shows in the comparison with the entry's CRC-32 and size.
+    Inflate(input, entryOutput);
   } else {
     return false;
   }
@@ -155,14 +157,14 @@ EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
     ForgetReadyFolder(walk);
     return kEntryNext;
   }
-  StartEntryOutput(file, archiveCursor.localHeader.uncompressedSize);
+  StartEntryOutput(entryOutput, file, archiveCursor.localHeader.uncompressedSize);
   if (!DecodeEntryData(dataSize)) {
     ShowMessage("Unknown compression type", kIconError);
     CloseOutputFile(walk);
     DeleteOneFile(writtenPath);
     return kEntryAbandon;
   }
-  bool good = EntryOutputMatches(archiveCursor.localHeader.crc32);
+  bool good = EntryOutputMatches(entryOutput, archiveCursor.localHeader.crc32);
   if (!CloseOutputFile(walk)) good = false;
   if (!good) {
     DeleteOneFile(writtenPath);

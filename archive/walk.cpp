@@ -12,7 +12,6 @@
 #include "platform/memory.h"
 #include "platform/messages.h"
 #include "startup/config_block.h"
-#include "startup/startup.h"
 
 Extraction extraction;
 
@@ -43,12 +42,12 @@ void ReadEntryName(Walk& walk) {
   int32_t length = archiveCursor.localHeader.nameLength;
   walk.nameCut = length > kNameBufferSize;
   if (walk.nameCut) length = kNameBufferSize;
-  int32_t delivered = ReadFromFile(program.archiveHandle, t.nameBuffer, length);
+  int32_t delivered = ReadFromFile(archiveCursor.file, t.nameBuffer, length);
   const uint8_t* rawName = reinterpret_cast<const uint8_t*>(t.nameBuffer);
   int32_t extraLength = 0;
   if (!walk.nameCut && !(archiveCursor.localHeader.flags & kUtf8NameFlag)) {
     extraLength =
-        ReadFromFile(program.archiveHandle, t.extraField, archiveCursor.localHeader.extraLength);
+        ReadFromFile(archiveCursor.file, t.extraField, archiveCursor.localHeader.extraLength);
   }
   NameConversion conversion =
       ConvertEntryName(archiveCursor.localHeader.flags, rawName, delivered, t.extraField,
@@ -76,7 +75,7 @@ EntryOutcome WalkEntries(Walk& walk) {
       walk.damaged = true;
       return kEntryStop;
     }
-    SeekArchive(dataPos, 0);
+    SeekArchive(dataPos);
     if (walk.listOnly) {
       ListAdd(walk.list, walk.texts->entryName, ItemDataOf(walk.entryPos));
     } else if (IsEntrySelected(walk.list, walk.texts->entryName)) {
@@ -89,7 +88,7 @@ EntryOutcome WalkEntries(Walk& walk) {
       return kEntryStop;
     }
     // The descriptor was read where it stands: the sum is a position in the file.
-    SeekArchive(next + walk.descriptorLength, 0);
+    SeekArchive(next + walk.descriptorLength);
   }
   walk.damaged = !EndedQuietly();
   return kEntryStop;

@@ -25,13 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "archive/cursor.h"
-#include "archive/output_file.h"
+#include "inflate/entry_output.h"
 #include "inflate/inflate.h"
 #include "integrity/crc32.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "startup/startup.h"
 
 namespace {
 
@@ -64,12 +62,10 @@ std::string ZlibRawDeflate(const std::string& data, int level) {
 // Not inlined: callgrind counts each decoder by this function.
 __attribute__((noinline)) uint32_t RunOurs(const char* compressedPath, int32_t compressedSize,
                                            FileHandle output) {
-  program.archiveHandle = OpenFileForReading(compressedPath);
-  StartArchiveCursor(0);
-  archiveCursor.bytesLeft = compressedSize;
-  StartEntryOutput(output);  // the output file is the caller's: it stays open
-  Inflate();
-  CloseFileHandle(program.archiveHandle);
+  EntryInput input = {OpenFileForReading(compressedPath), compressedSize, false, nullptr};
+  StartEntryOutput(entryOutput, output);  // the output file is the caller's: it stays open
+  Inflate(input, entryOutput);
+  CloseFileHandle(input.file);
   return entryOutput.runningCrc ^ 0xFFFFFFFFu;
 }
 

@@ -4,6 +4,7 @@
 // program measures the stub's paths beside zlib and libdeflate.
 #define QP_STUB 1
 #include "inflate/blocks.cpp"
+#include "inflate/entry_input.cpp"
 #include "inflate/huffman.cpp"
 #include "inflate/inflate.cpp"
 #include "inflate/inflate_input.cpp"

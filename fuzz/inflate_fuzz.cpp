@@ -14,14 +14,12 @@
 
 #include <string>
 
-#include "archive/cursor.h"
-#include "archive/output_file.h"
 #include "inflate/blocks.h"
+#include "inflate/entry_output.h"
 #include "inflate/inflate_input.h"
 #include "integrity/crc32.h"
 #include "platform/memory.h"
 #include "platform/user_side.h"
-#include "startup/startup.h"
 
 // The seam's user side, silent: the decoder never uses it.
 void ShowMessage(const char*, uint32_t) {}
@@ -83,13 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size) Check(pwrite(inputFile, data, size, 0) == static_cast<ssize_t>(size), "pwrite");
   lseek(inputFile, 0, SEEK_SET);
   lseek(outputFile, 0, SEEK_SET);
-  program.archiveHandle = inputFile;
-  StartEntryOutput(outputFile);
-  StartArchiveCursor(0);
-  archiveCursor.bytesLeft = static_cast<int32_t>(size);
-
-  InflateResult result = InflateEntry();
-  EndArchiveCursor();
+  EntryInput input = {inputFile, static_cast<int32_t>(size), false, nullptr};
+  StartEntryOutput(entryOutput, outputFile);
+  InflateResult result = Inflate(input, entryOutput);
 
   std::string ours = FileContent(outputFile);
   uint32_t crc = static_cast<uint32_t>(

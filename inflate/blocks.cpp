@@ -93,7 +93,7 @@ static InflateResult ReadCodeLengths(uint16_t* lengths, uint32_t n) {
   uint32_t k = decoder.bitCount;
   HuffmanEntry* list = nullptr;
   HuffmanEntry* table = nullptr;
-  uint32_t width = 7;
+  uint32_t width = kCodeLengthWidth;
   int32_t built = BuildHuffmanTable(lengths, 19, 19, nullptr, nullptr, table, list, width);
   InflateResult result = kInflateOk;
   if (built != kCodeComplete || !table) result = kBadCodeLengthCode;
@@ -157,7 +157,7 @@ InflateResult InflateDynamic() {
 
   HuffmanEntry* literalList = nullptr;
   HuffmanEntry* literalTable = nullptr;
-  uint32_t literalWidth = 9;
+  uint32_t literalWidth = kDynamicLiteralWidth;
   int32_t built = BuildHuffmanTable(lengths, nl, 257, lengthBase, lengthExtraBits, literalTable,
                                     literalList, literalWidth);
   if (built != kCodeComplete || !literalTable) {
@@ -166,7 +166,7 @@ InflateResult InflateDynamic() {
   }
   HuffmanEntry* distanceList = nullptr;
   HuffmanEntry* distanceTable = nullptr;
-  uint32_t distanceWidth = 6;
+  uint32_t distanceWidth = kDynamicDistanceWidth;
   built = BuildHuffmanTable(lengths + nl, nd, 0, distanceBase, distanceExtraBits, distanceTable,
                             distanceList, distanceWidth);
   if (built == kCodeOverSubscribed) {

@@ -3,26 +3,21 @@
 #pragma once
 
 #include "inflate/huffman.h"
+#include "inflate/inflate.h"
 #include "platform/types.h"
-
-// Results of the block routines: 0, or the decoding error that ended the entry.
-enum InflateResult : int32_t {
-  kInflateOk = 0,
-  kBadBlockType,       // block type 3
-  kBadStoredLength,    // NLEN is not the one's complement of LEN
-  kBadCodeLengthCode,  // incomplete, over-subscribed or empty code-length code
-  kBadLengthRun,       // a run of code lengths past nl + nd
-  kBadLiteralCode,     // incomplete, over-subscribed or empty literal/length code
-  kBadDistanceCode,    // over-subscribed distance code
-  kInvalidCode,        // a code that no symbol owns, or symbols 286, 287, 30, 31
-  kNoDistanceCode,     // a length in a block whose distance code is empty
-  kInputExhausted,     // bits consumed past the end of the entry's data
-};
 
 extern const uint8_t codeLengthOrder[19];
 
+// The index widths, in bits, wished for the first-level tables of each code: a
+// code no longer than its table's width resolves in one lookup, a longer one
+// goes on through a sub-table. The fixed codes' tables are built once an entry
+// and used with these very widths.
 const uint32_t kFixedLiteralWidth = 7;
 const uint32_t kFixedDistanceWidth = 5;
+// A block's code-length code, of codes up to 7 bits: always one lookup.
+const uint32_t kCodeLengthWidth = 7;
+const uint32_t kDynamicLiteralWidth = 9;
+const uint32_t kDynamicDistanceWidth = 6;
 
 InflateResult InflateBlock(int32_t& last);
 InflateResult InflateStored();
@@ -30,6 +25,3 @@ InflateResult InflateFixed();
 InflateResult InflateDynamic();
 InflateResult InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                            uint32_t literalWidth, uint32_t distanceWidth);
-
-// Decodes the whole entry as Inflate does and tells how it ended.
-InflateResult InflateEntry();

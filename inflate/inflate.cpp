@@ -3,8 +3,8 @@
 #include "inflate/blocks.h"
 #include "inflate/inflate_input.h"
 
-InflateResult InflateEntry() {
-  StartDecoder();
+InflateResult Inflate(EntryInput& input, EntryOutput& output) {
+  StartDecoder(input, output);
   int32_t last = 0;
   InflateResult result;
   do {
@@ -19,5 +19,3 @@ InflateResult InflateEntry() {
   EndDecoder();
   return result;
 }
-
-void Inflate() { InflateEntry(); }

@@ -1,8 +1,10 @@
 // The decoder's input feed, bit reader and output window: the entry's compressed
-// bytes come from archiveHandle in chunks, decrypted right after each read, and
+// bytes come from its EntryInput in chunks, decrypted as they are read, and
 // enter the bit buffer one byte at a time, least significant bit first.
 #pragma once
 
+#include "inflate/entry_input.h"
+#include "inflate/entry_output.h"
 #include "platform/types.h"
 
 const int32_t kInputBufferSize = 32768;
@@ -10,9 +12,11 @@ const int32_t kWindowSize = 32768;
 
 struct HuffmanEntry;
 
-// The decoder's state for one entry: its input feed and bit reader, its output
-// window, and the tables of the fixed codes.
+// The decoder's state for one entry: the input and the output it works on, its
+// input feed and bit reader, its output window, and the tables of the fixed codes.
 struct Decoder {
+  EntryInput* input;
+  EntryOutput* output;
   uint8_t* inputBuffer;
   int32_t inputCount;
   uint16_t inputPos;
@@ -30,10 +34,11 @@ struct Decoder {
 };
 extern Decoder decoder;
 
-// Starts the decoder for an entry: empty input and bit buffer, and a window of
-// zeros, so that a distance reaching back before the entry's first byte (only
-// broken data holds one) copies zeros, never what the heap held before.
-void StartDecoder();
+// Starts the decoder for an entry that reads input and writes output: empty
+// input and bit buffer, and a window of zeros, so that a distance reaching back
+// before the entry's first byte (only broken data holds one) copies zeros, never
+// what the heap held before.
+void StartDecoder(EntryInput& input, EntryOutput& output);
 // Releases the buffers and the fixed tables; the decoder holds nothing afterwards.
 void EndDecoder();
 
@@ -44,10 +49,11 @@ extern const uint16_t bitMasks[17];
 // the cost of decoding, so they are always inlined.
 #define QP_DECODER_STEP inline __attribute__((always_inline))
 
-// The next byte of inputBuffer, refilling it first when it is used up; -1 when a
-// refill delivers nothing.
+// The next byte of inputBuffer, refilling it from the input first when it is used
+// up; -1 when a refill delivers nothing.
 int32_t GetInputByte();
-// -1 once bytesLeft is used up; otherwise GetInputByte(), counting bytesLeft down.
+// -1 once the input's bytesLeft is used up; otherwise GetInputByte(), counting
+// bytesLeft down.
 int32_t NextCompressedByte();
 
 // Makes sure the buffer holds at least n (0..16) bits. Past the end of the data
@@ -60,7 +66,7 @@ QP_DECODER_STEP void NeedBits(uint32_t n, uint32_t& buffer, uint32_t& count) {
 }
 
 // The decoding loop's view of inputBuffer: it takes bytes from here without
-// touching inputPos and bytesLeft, which SyncInput brings up to date. When the
+// touching inputPos and the input's bytesLeft, which SyncInput brings up to date. When the
 // view is used up, RefillInput takes the next byte the ordinary way (refilling
 // the buffer or yielding -1), so bytes are read and handed out exactly as
 // NextCompressedByte would, one at a time and only when a code needs them.
@@ -137,5 +143,5 @@ inline bool ConsumedPastEnd(uint32_t count) {
   return static_cast<uint32_t>(decoder.inputOverrun) * 8 > count;
 }
 
-// Writes window[0..count-1] to outputHandle; the CRC runs over what was written.
+// Writes window[0..count-1] to the output; the CRC runs over what was written.
 void FlushWindow(int32_t count);

@@ -12,7 +12,7 @@ SfxConfig sfxConfig;
 // Reads one text of the block; bytes the file does not deliver read as zeros,
 // so a block cut short yields shorter texts, never stale ones.
 static void ReadText(char* buffer, uint8_t length) {
-  int32_t delivered = length ? ReadFromFile(program.archiveHandle, buffer, length) : 0;
+  int32_t delivered = length ? ReadFromFile(archiveCursor.file, buffer, length) : 0;
   for (int32_t i = delivered; i < length; ++i) buffer[i] = 0;
   buffer[length] = 0;
 }
@@ -31,8 +31,8 @@ static uint8_t FitInBlock(uint8_t length, int32_t& room) {
 static uint16_t ReadBlockRecord(int32_t blockStart, int32_t textsEnd) {
   if (textsEnd > kBlockTextsEndWithRecord) return 0;
   uint8_t record[kBlockRecordSize];
-  SeekArchive(blockStart + kBlockRecordOffset, 0);
-  if (ReadFromFile(program.archiveHandle, record, kBlockRecordSize) < kBlockRecordSize) return 0;
+  SeekArchive(blockStart + kBlockRecordOffset);
+  if (ReadFromFile(archiveCursor.file, record, kBlockRecordSize) < kBlockRecordSize) return 0;
   for (int32_t i = 0; i < kBlockRecordSignatureSize; ++i) {
     if (record[i] != kBlockRecordSignature[i]) return 0;
   }
@@ -78,15 +78,15 @@ void ReadConfigBlock() {
   sfxConfig.writePolicy = kOverwrite;
   sfxConfig.recordSwitches = 0;
 
-  SeekArchive(sfxConfig.archiveBase, 0);
+  SeekArchive(sfxConfig.archiveBase);
   char magic[kBlockMagicSize];
-  if (ReadFromFile(program.archiveHandle, magic, kBlockMagicSize) < kBlockMagicSize) return;
+  if (ReadFromFile(archiveCursor.file, magic, kBlockMagicSize) < kBlockMagicSize) return;
   if (magic[0] != '@' || magic[1] != 'Q' || magic[2] != 'P') return;
   sfxConfig.archiveBase += kConfigBlockSize;
 
   // Header bytes after the magic that the file does not hold read as zero.
   uint8_t header[kBlockFieldsSize] = {0, 0, 0, 0};
-  ReadFromFile(program.archiveHandle, header, kBlockFieldsSize);
+  ReadFromFile(archiveCursor.file, header, kBlockFieldsSize);
   uint8_t flags = header[0];
   if (!(flags & kFileListFlag)) sfxConfig.fileListEnabled = false;
   if (flags & kHideOverwriteFlag) sfxConfig.hideOverwriteOption = true;

@@ -34,7 +34,7 @@ int32_t ImageEndOfHeaders(const uint8_t* headers, int32_t length) {
 
 int32_t FindImageEnd() {
   uint8_t headers[kImageHeadersSize];
-  SeekArchive(0, 0);
-  int32_t got = ReadFromFile(program.archiveHandle, headers, kImageHeadersSize);
+  SeekArchive(0);
+  int32_t got = ReadFromFile(archiveCursor.file, headers, kImageHeadersSize);
   return ImageEndOfHeaders(headers, got < 0 ? 0 : got);
 }

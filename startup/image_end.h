@@ -29,6 +29,6 @@ const int32_t kRawPointerField = 20;
 // whose end does not fit a file offset is not counted.
 int32_t ImageEndOfHeaders(const uint8_t* headers, int32_t length);
 
-// The same for the program's own file (program.archiveHandle), read from its
+// The same for the program's own file (archiveCursor.file), read from its
 // start; the file position is left behind the headers.
 int32_t FindImageEnd();

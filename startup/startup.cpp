@@ -1,5 +1,6 @@
 #include "startup/startup.h"
 
+#include "archive/cursor.h"
 #include "archive/walk.h"
 #include "integrity/crc32.h"
 #include "platform/files.h"
@@ -41,8 +42,8 @@ void FreeSharedBuffers() {
 bool StartUp() {
   AllocateSharedBuffers();
   GetProgramPath(program.programPath, kTextBufferSize);
-  program.archiveHandle = OpenFileForReading(program.programPath);
-  if (program.archiveHandle == kInvalidFile) {
+  archiveCursor.file = OpenFileForReading(program.programPath);
+  if (archiveCursor.file == kInvalidFile) {
     ShowPathMessage("Cannot open file ", program.programPath, kIconError);
     return false;
   }
@@ -57,11 +58,11 @@ uint32_t ExitCodeWithoutExtraction() {
 }
 
 void ShutDown() {
-  if (program.archiveHandle != kInvalidFile) {
-    if (!CloseFileHandle(program.archiveHandle)) {
+  if (archiveCursor.file != kInvalidFile) {
+    if (!CloseFileHandle(archiveCursor.file)) {
       ShowPathMessage("Cannot close file ", program.programPath, kIconError);
     }
-    program.archiveHandle = kInvalidFile;
+    archiveCursor.file = kInvalidFile;
     EndCrcTable();
   }
   ReleasePrivateFolder();

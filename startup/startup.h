@@ -19,13 +19,12 @@ const uint32_t kSfxExitCompleted = 0;
 const uint32_t kSfxExitCancelled = 1;
 const uint32_t kSfxExitFailed = 2;
 
-// What start-up prepares for the whole run: the program's own file, open for
-// reading, and four text buffers of kTextBufferSize bytes (kIntroTextSize for
-// the intro). StartUp starts the
+// What start-up prepares for the whole run: the program's own path (the file
+// itself, open for reading, is the archive cursor's) and four text buffers of
+// kTextBufferSize bytes (kIntroTextSize for the intro). StartUp starts the
 // record and ShutDown ends it.
 struct Program {
   char programPath[kTextBufferSize];
-  FileHandle archiveHandle;
   char* browseBuffer;
   char* defaultFolder;
   char* runCommand;

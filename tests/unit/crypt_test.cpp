@@ -25,8 +25,8 @@ const int32_t n = kEncryptionHeaderSize;
 std::string Decrypt(const std::string& encrypted) {
   std::string plain;
   for (unsigned char e : encrypted) {
-    uint8_t p = e ^ DecryptByte();
-    UpdateKeys(p);
+    uint8_t p = e ^ DecryptByte(cryptKeys);
+    UpdateKeys(cryptKeys, p);
     plain += static_cast<char>(p);
   }
   return plain;
@@ -121,8 +121,8 @@ TEST_F(CryptTest, ArchivesOfRealZippers) {
       uint8_t work[2 * n];
       memcpy(work + n, data.data(), n);
       uint32_t modTime = e.header.modTime | static_cast<uint32_t>(e.header.modDate) << 16;
-      ASSERT_TRUE(
-          CheckPassword(work, n, e.header.flags, e.header.crc32, modTime, a.password.c_str()));
+      ASSERT_TRUE(CheckPassword(cryptKeys, work, n, e.header.flags, e.header.crc32, modTime,
+                                a.password.c_str()));
       (e.header.flags & kDeferredSizesFlag ? timeChecked : crcChecked)++;
       std::string plain = Decrypt(data.substr(n));
       if (e.header.method == kDeflated) {
@@ -136,7 +136,7 @@ TEST_F(CryptTest, ArchivesOfRealZippers) {
 
       // A wrong password is refused, or (one time in 256) passes the one-byte
       // check and then yields other data.
-      if (CheckPassword(work, n, e.header.flags, e.header.crc32, modTime, "secreT") &&
+      if (CheckPassword(cryptKeys, work, n, e.header.flags, e.header.crc32, modTime, "secreT") &&
           !plain.empty()) {
         EXPECT_NE(Decrypt(data.substr(n)), plain);
       }
@@ -171,7 +171,7 @@ TEST_F(CryptTest, CheckByteFromCrcOrTime) {
     std::string encrypted = TraditionalEncrypt("payload", "pw", c.checkByte);
     uint8_t work[2 * n];
     memcpy(work + n, encrypted.data(), n);
-    EXPECT_EQ(CheckPassword(work, n, c.flags, crc, modTime, "pw"), c.fits);
+    EXPECT_EQ(CheckPassword(cryptKeys, work, n, c.flags, crc, modTime, "pw"), c.fits);
     EXPECT_EQ(work[n - 1], c.checkByte) << "the decrypted header lands in the lower half";
     EXPECT_EQ(memcmp(work + n, encrypted.data(), n), 0) << "the upper half stays";
     // Fitting or not, the keys stand behind the header.
@@ -187,7 +187,7 @@ TEST_F(CryptTest, EmptyPasswordNeverFitsAndTouchesNothing) {
   const CryptKeys sentinel = {1, 2, 3};
   cryptKeys = sentinel;
   // The header's check byte is 0 and the CRC 0: only the emptiness refuses.
-  EXPECT_FALSE(CheckPassword(work, n, 0x0001, 0, 0, ""));
+  EXPECT_FALSE(CheckPassword(cryptKeys, work, n, 0x0001, 0, 0, ""));
   EXPECT_TRUE(SameKeys(cryptKeys, sentinel));
   for (int i = 0; i < n; ++i) EXPECT_EQ(work[i], 0xAA);
 }
@@ -200,14 +200,14 @@ TEST_F(CryptTest, SecondPasswordOnTheSameWorkArea) {
 
   uint8_t fresh[2 * n];
   memcpy(fresh + n, encrypted.data(), n);
-  ASSERT_TRUE(CheckPassword(fresh, n, 1, crc, 0, "right one"));
+  ASSERT_TRUE(CheckPassword(cryptKeys, fresh, n, 1, crc, 0, "right one"));
   const CryptKeys freshKeys = cryptKeys;
 
   uint8_t work[2 * n];
   memcpy(work + n, encrypted.data(), n);
   const char* attempts[] = {"wrong", "right on", "right one\xFF", "right one"};
   for (const char* attempt : attempts) {
-    bool fits = CheckPassword(work, n, 1, crc, 0, attempt);
+    bool fits = CheckPassword(cryptKeys, work, n, 1, crc, 0, attempt);
     EXPECT_EQ(fits, std::string(attempt) == "right one") << attempt;
     EXPECT_EQ(memcmp(work + n, encrypted.data(), n), 0);
   }
@@ -217,13 +217,13 @@ TEST_F(CryptTest, SecondPasswordOnTheSameWorkArea) {
 }
 
 TEST_F(CryptTest, KeysStartFromTheFixedValues) {
-  InitKeys("");
+  InitKeys(cryptKeys, "");
   EXPECT_EQ(cryptKeys.key0, 0x12345678u);
   EXPECT_EQ(cryptKeys.key1, 0x23456789u);
   EXPECT_EQ(cryptKeys.key2, 0x34567890u);
   CryptKeys before = cryptKeys;
-  uint8_t first = DecryptByte();
-  EXPECT_EQ(DecryptByte(), first) << "taking a keystream byte does not advance the keys";
+  uint8_t first = DecryptByte(cryptKeys);
+  EXPECT_EQ(DecryptByte(cryptKeys), first) << "taking a keystream byte does not advance the keys";
   EXPECT_TRUE(SameKeys(cryptKeys, before));
 }
 

@@ -36,7 +36,6 @@ class CursorTest : public ::testing::Test {
     OpenSfx sfx(path);
     EXPECT_TRUE(sfx.opened);
     std::vector<WalkedEntry> entries = WalkLocalHeaders(20);
-    EXPECT_EQ(archiveCursor.bytesLeft, 0) << "a refused record leaves nothing to consume";
     return entries;
   }
 
@@ -50,22 +49,26 @@ class CursorTest : public ::testing::Test {
 };
 
 // Starting the cursor forms the signature and forgets what an earlier walk
-// read; ending it leaves no position for a stale read to start from.
+// read; ending it leaves no position for a stale read to start from, and the
+// file open for the next walk.
 TEST_F(CursorTest, StartAndEndLeaveNothingOfAnEarlierWalk) {
   std::string path = dir / "sfx.exe";
   WriteBytes(path, BuildSfx("", BuildZip({Entry("a", "alpha", kStored)}).bytes));
   OpenSfx sfx(path);
+  FileHandle file = archiveCursor.file;
+  ASSERT_NE(file, kInvalidFile);
   StartArchiveCursor(kStubSize);
   EXPECT_EQ(archiveCursor.expectedSignature, kLocalHeaderSignature);
   EXPECT_EQ(archiveCursor.archivePos, kStubSize);
   ASSERT_TRUE(ReadLocalHeader());
-  EXPECT_EQ(archiveCursor.bytesLeft, 5);
+  EXPECT_EQ(Field(archiveCursor.localHeader.compressedSize), 5u);
   StartArchiveCursor(kStubSize + 1);
   EXPECT_EQ(archiveCursor.localHeader.signature, 0u);
-  EXPECT_EQ(archiveCursor.bytesLeft, 0);
+  EXPECT_EQ(Field(archiveCursor.localHeader.compressedSize), 0u);
   EndArchiveCursor();
   EXPECT_EQ(archiveCursor.archivePos, -1);
   EXPECT_EQ(archiveCursor.expectedSignature, 0u);
+  EXPECT_EQ(archiveCursor.file, file);
   EXPECT_FALSE(ReadLocalHeader());
 }
 
@@ -111,17 +114,17 @@ TEST_F(CursorTest, FindsEveryEntryBehindNamesExtrasAndDescriptors) {
       EXPECT_EQ(Field(e.header.extraLength), specs[i].extra.size());
       if (specs[i].method == kStored) {
         std::string data(specs[i].data.size(), '\0');
-        SeekArchive(e.dataPosition(), 0);
-        ReadFromFile(program.archiveHandle, &data[0], static_cast<int32_t>(data.size()));
+        SeekArchive(e.dataPosition());
+        ReadFromFile(archiveCursor.file, &data[0], static_cast<int32_t>(data.size()));
         EXPECT_EQ(data, specs[i].data);
       }
     }
   }
 }
 
-// bytesLeft takes the compressed size of an accepted header; archivePos is the
-// header's position also after descriptors were skipped to reach it.
-TEST_F(CursorTest, AcceptedHeaderSetsBytesLeftAndPosition) {
+// localHeader holds the accepted header; archivePos is the header's position
+// also after descriptors were skipped to reach it.
+TEST_F(CursorTest, AcceptedHeaderSetsHeaderAndPosition) {
   std::vector<ZipEntrySpec> specs(2);
   specs[0] = Entry("a", std::string(777, 'a'), kStored);
   specs[0].descriptorsAfter = 2;
@@ -133,9 +136,9 @@ TEST_F(CursorTest, AcceptedHeaderSetsBytesLeftAndPosition) {
   StartArchiveCursor(kStubSize + static_cast<int32_t>(zip.headerOffsets[0]) + 30 + 1 + 777);
   ASSERT_TRUE(ReadLocalHeader());
   EXPECT_EQ(archiveCursor.archivePos, kStubSize + static_cast<int32_t>(zip.headerOffsets[1]));
-  EXPECT_EQ(archiveCursor.bytesLeft, 1234);
+  EXPECT_EQ(Field(archiveCursor.localHeader.compressedSize), 1234u);
   char name = 0;
-  ReadFromFile(program.archiveHandle, &name, 1);
+  ReadFromFile(archiveCursor.file, &name, 1);
   EXPECT_EQ(name, 'b');
 }
 
@@ -249,10 +252,10 @@ TEST_F(CursorTest, FailedPositioningReadsNothing) {
   OpenSfx sfx(path);
   StartArchiveCursor(kStubSize);
   EXPECT_EQ(archiveCursor.archivePos, kStubSize);
-  SeekArchive(-1, 0);
+  SeekArchive(-1);
   EXPECT_EQ(archiveCursor.archivePos, -1);
   EXPECT_FALSE(ReadLocalHeader());
-  EXPECT_EQ(archiveCursor.bytesLeft, 0);
+  EXPECT_EQ(archiveCursor.localHeader.signature, 0u);
 }
 
 }  // namespace

@@ -242,11 +242,10 @@ TEST(InflateBlocks, FixedBlocksShareTheCachedTables) {
   TempDir dir;
   EnsureCrcTable();
   WriteBytes(dir / "in", stream);
-  program.archiveHandle = OpenFileForReading((dir / "in").c_str());
-  StartEntryOutput(CreateOutputFile((dir / "out").c_str()));
-  StartArchiveCursor(0);
-  archiveCursor.bytesLeft = static_cast<int32_t>(stream.size());
-  StartDecoder();
+  EntryInput input = {OpenFileForReading((dir / "in").c_str()), static_cast<int32_t>(stream.size()),
+                      false, nullptr};
+  StartEntryOutput(entryOutput, CreateOutputFile((dir / "out").c_str()));
+  StartDecoder(input, entryOutput);
 
   int32_t last = -1;
   ASSERT_EQ(InflateBlock(last), kInflateOk);
@@ -266,9 +265,8 @@ TEST(InflateBlocks, FixedBlocksShareTheCachedTables) {
   EXPECT_EQ(memcmp(decoder.window, "ab", 2), 0);
   EndDecoder();
   EXPECT_EQ(decoder.fixedTableList, nullptr);
-  EndArchiveCursor();
-  CloseFileHandle(program.archiveHandle);
-  EndEntryOutput();
+  CloseFileHandle(input.file);
+  EndEntryOutput(entryOutput);
 
   // The next entry starts without them and builds its own.
   DecodeRun run = RunInflate(stream);
@@ -280,14 +278,12 @@ TEST(InflateBlocks, FixedBlocksShareTheCachedTables) {
 TEST(InflateInput, BitReaderTakesBytesOnlyWhenNeeded) {
   TempDir dir;
   WriteBytes(dir / "in", "\x81\x42\xC3");
-  program.archiveHandle = OpenFileForReading((dir / "in").c_str());
-  StartArchiveCursor(0);
-  archiveCursor.bytesLeft = 3;
-  StartDecoder();
+  EntryInput input = {OpenFileForReading((dir / "in").c_str()), 3, false, nullptr};
+  StartDecoder(input, entryOutput);
   uint32_t b = 0, k = 0;
   NeedBits(0, b, k);
   EXPECT_EQ(k, 0u);
-  EXPECT_EQ(archiveCursor.bytesLeft, 3);
+  EXPECT_EQ(input.bytesLeft, 3);
   NeedBits(3, b, k);
   EXPECT_EQ(k, 8u);
   EXPECT_EQ(b & bitMasks[3], 1u);
@@ -295,14 +291,13 @@ TEST(InflateInput, BitReaderTakesBytesOnlyWhenNeeded) {
   NeedBits(16, b, k);  // 3 bits in hand: two more bytes, 19 bits
   EXPECT_EQ(k, 19u);
   EXPECT_EQ(b, 0x81u >> 5 | 0x42u << 3 | 0xC3u << 11);
-  EXPECT_EQ(archiveCursor.bytesLeft, 0);
+  EXPECT_EQ(input.bytesLeft, 0);
   DumpBits(19, b, k);
   NeedBits(9, b, k);  // past the end: one bits
   EXPECT_EQ(b & bitMasks[9], 0x1FFu);
   EXPECT_EQ(decoder.inputOverrun, 2);
   EndDecoder();
-  EndArchiveCursor();
-  CloseFileHandle(program.archiveHandle);
+  CloseFileHandle(input.file);
 }
 
 }  // namespace

@@ -11,16 +11,16 @@
 #include <utility>
 #include <vector>
 
-#include "archive/cursor.h"
-#include "archive/output_file.h"
 #include "archive/walk.h"
 #include "inflate/blocks.h"
+#include "inflate/entry_input.h"
+#include "inflate/entry_output.h"
+#include "inflate/inflate.h"
 #include "inflate/inflate_input.h"
 #include "integrity/crc32.h"
 #include "integrity/crypt.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "startup/startup.h"
 #include "tests/unit/support/sfx_builder.h"
 #include "tests/unit/support/test_ui.h"
 
@@ -58,10 +58,10 @@ struct DecodeRun {
   std::string output;
   uint32_t crc = 0;              // runningCrc, complemented
   std::vector<size_t> writes;    // sizes of the writes, when recorded
-  int32_t position = 0;          // of archiveHandle afterwards, from the entry's first byte
+  int32_t position = 0;          // of the input's file afterwards, from the entry's first byte
   int32_t overrun = 0;           // bytes delivered past the end of the data
   long heapDelta = 0;            // heap blocks the decoder left allocated
-  uint32_t keys[3] = {0, 0, 0};  // cryptKeys afterwards
+  uint32_t keys[3] = {0, 0, 0};  // the input's keys afterwards
 };
 
 inline DecodeRun RunInflate(const std::string& data, const DecodeOptions& options = {}) {
@@ -75,17 +75,16 @@ inline DecodeRun RunInflate(const std::string& data, const DecodeOptions& option
     header = kEncryptionHeaderSize;
   }
   WriteBytes(dir / "entry.bin", options.leading + stored + options.trailing);
-  program.archiveHandle = OpenFileForReading((dir / "entry.bin").c_str());
   int32_t start = static_cast<int32_t>(options.leading.size());
-  StartArchiveCursor(start + header);
+  CryptKeys keys = {0, 0, 0};
+  EntryInput input = {OpenFileForReading((dir / "entry.bin").c_str()),
+                      static_cast<int32_t>(data.size()) + options.extraSize, header != 0, &keys};
+  SetFilePosition(input.file, start + header);
   if (header) {
     uint8_t work[2 * kEncryptionHeaderSize];
     memcpy(work + kEncryptionHeaderSize, stored.data(), kEncryptionHeaderSize);
-    archiveCursor.localHeader.flags = kEncryptedFlag;
-    CheckPassword(work, kEncryptionHeaderSize, kEncryptedFlag, 0x5A000000u, 0,
-                  options.password.c_str());
+    CheckPassword(keys, work, kEncryptionHeaderSize, kEncryptedFlag, 0x5A000000u, 0, options.password.c_str());
   }
-  archiveCursor.bytesLeft = static_cast<int32_t>(data.size()) + options.extraSize;
 
   int sockets[2] = {-1, -1};
   if (options.recordWrites) {
@@ -93,25 +92,23 @@ inline DecodeRun RunInflate(const std::string& data, const DecodeOptions& option
     int size = 1 << 20;
     setsockopt(sockets[0], SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     setsockopt(sockets[1], SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    StartEntryOutput(sockets[0]);
+    StartEntryOutput(entryOutput, sockets[0]);
   } else {
-    StartEntryOutput(CreateOutputFile((dir / "out.bin").c_str()));
+    StartEntryOutput(entryOutput, CreateOutputFile((dir / "out.bin").c_str()));
   }
 
   DecodeRun run;
   long before = HeapInUse();
-  run.result = InflateEntry();
+  run.result = Inflate(input, entryOutput);
   run.heapDelta = HeapInUse() - before;
   run.crc = entryOutput.runningCrc ^ 0xFFFFFFFFu;
   run.overrun = decoder.inputOverrun;
-  run.keys[0] = cryptKeys.key0;
-  run.keys[1] = cryptKeys.key1;
-  run.keys[2] = cryptKeys.key2;
-  run.position =
-      static_cast<int32_t>(lseek(static_cast<int>(program.archiveHandle), 0, SEEK_CUR)) - start;
-  EndArchiveCursor();
-  CloseFileHandle(program.archiveHandle);
-  EndEntryOutput();
+  run.keys[0] = keys.key0;
+  run.keys[1] = keys.key1;
+  run.keys[2] = keys.key2;
+  run.position = static_cast<int32_t>(lseek(static_cast<int>(input.file), 0, SEEK_CUR)) - start;
+  CloseFileHandle(input.file);
+  EndEntryOutput(entryOutput);
   if (options.recordWrites) {
     std::vector<char> message(1 << 17);
     for (;;) {

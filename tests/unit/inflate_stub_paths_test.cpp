@@ -6,6 +6,7 @@
 // also run through the stub's build of them.
 #define QP_STUB 1
 #include "inflate/blocks.cpp"
+#include "inflate/entry_input.cpp"
 #include "inflate/huffman.cpp"
 #include "inflate/inflate.cpp"
 #include "inflate/inflate_input.cpp"

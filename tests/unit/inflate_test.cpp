@@ -236,14 +236,14 @@ TEST(InflateDriver, EncryptedEntryIsDecryptedThroughTheInputFeed) {
   uint8_t work[2 * kEncryptionHeaderSize];
   std::string stored = TraditionalEncrypt(compressed, options.password, 0x5A);
   memcpy(work + kEncryptionHeaderSize, stored.data(), kEncryptionHeaderSize);
-  CheckPassword(work, kEncryptionHeaderSize, kEncryptedFlag, 0x5A000000u, 0,
-                options.password.c_str());
+  CryptKeys keys;
+  CheckPassword(keys, work, kEncryptionHeaderSize, kEncryptedFlag, 0x5A000000u, 0, options.password.c_str());
   for (size_t i = kEncryptionHeaderSize; i < stored.size(); ++i) {
-    UpdateKeys(static_cast<uint8_t>(stored[i] ^ DecryptByte()));
+    UpdateKeys(keys, static_cast<uint8_t>(stored[i] ^ DecryptByte(keys)));
   }
-  EXPECT_EQ(run.keys[0], cryptKeys.key0);
-  EXPECT_EQ(run.keys[1], cryptKeys.key1);
-  EXPECT_EQ(run.keys[2], cryptKeys.key2);
+  EXPECT_EQ(run.keys[0], keys.key0);
+  EXPECT_EQ(run.keys[1], keys.key1);
+  EXPECT_EQ(run.keys[2], keys.key2);
 }
 
 TEST(InflateDriver, TwoEntriesOneAfterTheOther) {

@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "archive/cursor.h"
-#include "archive/output_file.h"
 #include "archive/walk.h"
+#include "inflate/entry_output.h"
 #include "integrity/crc32.h"
 #include "integrity/crypt.h"
 #include "platform/files.h"
 #include "platform/posix/posix_host.h"
-#include "startup/startup.h"
 #include "tests/unit/support/header_walk.h"
 #include "tests/unit/support/sfx_builder.h"
 #include "tests/unit/support/test_ui.h"
@@ -47,27 +46,31 @@ class StoredCopyTest : public ::testing::Test {
     EXPECT_FALSE(entries.empty());
     if (entries.empty()) return CopyResult();
     archiveCursor.localHeader = entries[0].header;
-    SeekArchive(entries[0].dataPosition(), 0);
-    archiveCursor.bytesLeft = static_cast<int32_t>(archiveCursor.localHeader.compressedSize);
-    if (archiveCursor.localHeader.flags & kEncryptedFlag) {
+    SeekArchive(entries[0].dataPosition());
+    CryptKeys keys = {0, 0, 0};
+    EntryInput input = {archiveCursor.file,
+                        static_cast<int32_t>(archiveCursor.localHeader.compressedSize),
+                        (archiveCursor.localHeader.flags & kEncryptedFlag) != 0, &keys};
+    if (input.encrypted) {
       uint8_t work[2 * kEncryptionHeaderSize];
-      ReadFromFile(program.archiveHandle, work + kEncryptionHeaderSize, kEncryptionHeaderSize);
-      EXPECT_TRUE(CheckPassword(work, kEncryptionHeaderSize, archiveCursor.localHeader.flags,
+      ReadFromFile(input.file, work + kEncryptionHeaderSize, kEncryptionHeaderSize);
+      EXPECT_TRUE(CheckPassword(keys, work, kEncryptionHeaderSize, archiveCursor.localHeader.flags,
                                 archiveCursor.localHeader.crc32, archiveCursor.localHeader.modTime,
                                 pass.c_str()));
-      archiveCursor.bytesLeft -= kEncryptionHeaderSize;
+      input.bytesLeft -= kEncryptionHeaderSize;
     }
-    if (bytesLeftOverride) archiveCursor.bytesLeft = *bytesLeftOverride;
+    if (bytesLeftOverride) input.bytesLeft = *bytesLeftOverride;
     std::string outPath = dir / "out.bin";
     FileHandle out = CreateOutputFile(outPath.c_str());
     EXPECT_NE(out, kInvalidFile);
-    StartEntryOutput(out);
-    CopyStoredEntry();
+    EntryOutput output;
+    StartEntryOutput(output, out);
+    CopyStoredEntry(input, output);
     CopyResult result;
-    result.bytesLeftAfter = archiveCursor.bytesLeft;
-    EXPECT_TRUE(EndEntryOutput());
+    result.bytesLeftAfter = input.bytesLeft;
+    EXPECT_TRUE(EndEntryOutput(output));
     result.written = ReadBytes(outPath);
-    result.crc = entryOutput.runningCrc ^ 0xFFFFFFFFu;
+    result.crc = output.runningCrc ^ 0xFFFFFFFFu;
     result.headerCrc = archiveCursor.localHeader.crc32;
     return result;
   }

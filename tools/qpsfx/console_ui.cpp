@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "archive/cursor.h"
 #include "archive/walk.h"
 #include "platform/host_system.h"
 #include "platform/posix/posix_host.h"
@@ -68,7 +69,7 @@ void ClearProgressLine() {
 // Drawn with the position of the archive file: the bytes of compressed input
 // read so far, which move within an entry too.
 void DrawProgressLine() {
-  int64_t position = CurrentFilePosition(program.archiveHandle);
+  int64_t position = CurrentFilePosition(archiveCursor.file);
   double done = position > 0 ? static_cast<double>(position) : 0;
   double seconds = SecondsSince(progress.start);
   fprintf(stderr, "\r\033[K%d entries, %.1f of %.1f MB, %.1f MB/s", progress.entries,
@@ -82,7 +83,7 @@ void DrawProgressLine() {
 // The line appears at the walk's first read and moves at most every
 // kRedrawSeconds after that, between entries and within them.
 void RedrawAfterArchiveRead(FileHandle file) {
-  if (file != program.archiveHandle) return;
+  if (file != archiveCursor.file) return;
   if (progress.drawnOnce && SecondsSince(progress.drawn) < kRedrawSeconds) return;
   DrawProgressLine();
 }

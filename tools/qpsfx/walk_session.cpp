@@ -69,10 +69,10 @@ std::vector<HeaderRecord> ReadHeaderRecords() {
     // Read before the sizes are looked up: the lookup moves the file position.
     std::vector<char> name(archiveCursor.localHeader.nameLength);
     int32_t got =
-        ReadFromFile(program.archiveHandle, name.data(), archiveCursor.localHeader.nameLength);
+        ReadFromFile(archiveCursor.file, name.data(), archiveCursor.localHeader.nameLength);
     record.name.assign(name.data(), got > 0 ? static_cast<size_t>(got) : 0);
     std::vector<char> extra(archiveCursor.localHeader.extraLength);
-    got = ReadFromFile(program.archiveHandle, extra.data(), archiveCursor.localHeader.extraLength);
+    got = ReadFromFile(archiveCursor.file, extra.data(), archiveCursor.localHeader.extraLength);
     record.extra.assign(extra.data(), got > 0 ? static_cast<size_t>(got) : 0);
     // The walk's own step: an entry without sizes ends the records as it ends the walk.
     int32_t descriptorLength = StepOverDeferredSizes(centralDirectory, record.position);
@@ -86,7 +86,7 @@ std::vector<HeaderRecord> ReadHeaderRecords() {
     record.modDate = archiveCursor.localHeader.modDate;
     records.push_back(record);
     int32_t next = NextHeaderPosition(record.position);
-    SeekArchive(next < 0 ? next : next + descriptorLength, 0);
+    SeekArchive(next < 0 ? next : next + descriptorLength);
   }
   EndArchiveCursor();
   return records;

@@ -13,10 +13,10 @@ std::vector<WalkedEntry> WalkLocalHeaders(int limit) {
     entry.header = archiveCursor.localHeader;
     std::string name(archiveCursor.localHeader.nameLength, '\0');
     name.resize(static_cast<size_t>(
-        ReadFromFile(program.archiveHandle, &name[0], archiveCursor.localHeader.nameLength)));
+        ReadFromFile(archiveCursor.file, &name[0], archiveCursor.localHeader.nameLength)));
     entry.name = name;
     entries.push_back(entry);
-    SeekArchive(NextHeaderPosition(entry.position), 0);
+    SeekArchive(NextHeaderPosition(entry.position));
   }
   return entries;
 }
