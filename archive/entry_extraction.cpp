@@ -13,7 +13,7 @@
 #include "integrity/crypt.h"
 #include "platform/files.h"
 #include "platform/messages.h"
-#include "platform/password.h"
+#include "platform/user_side.h"
 #include "startup/startup.h"
 
 namespace {
@@ -152,7 +152,7 @@ EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
   FileHandle file = CreateNewFile(t.folderPath, t.fullPath);
   if (file == kInvalidFile) {
     // A name taken since the walk found it free counts as existing.
-    if (extraction.skipExisting == 1 && NameExists(t.fullPath)) {
+    if (extraction.writePolicy == kSkipExisting && NameExists(t.fullPath)) {
       Deselect(walk);
       return kEntryNext;
     }
@@ -236,7 +236,7 @@ EntryOutcome ExtractEntry(Walk& walk) {
   // that is to be replaced either way costs no lookup, which on Windows means no
   // search of its folder for a name that is not there. Its folder is made when
   // missing; the folder of an existing file is found at once.
-  if (extraction.skipExisting == 1 && PathExists(t.fullPath)) {
+  if (extraction.writePolicy == kSkipExisting && PathExists(t.fullPath)) {
     Deselect(walk);
     return kEntryNext;
   }

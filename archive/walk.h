@@ -2,9 +2,10 @@
 // every entry into an entry list or extracts the entries selected in it.
 #pragma once
 
+#include "archive/write_policy.h"
 #include "platform/entry_list.h"
-#include "platform/password.h"
 #include "platform/types.h"
+#include "platform/user_side.h"
 
 // 255 characters of folder, the backslash the launch may add, and the terminator.
 const int32_t kTargetFolderSize = 258;
@@ -18,8 +19,8 @@ const int32_t kPasswordPrompts = 3;
 // password behind for the next one.
 struct Extraction {
   char targetFolder[kTargetFolderSize];
-  // 1: an entry whose file exists is left alone; 0: it is overwritten.
-  uint8_t skipExisting;
+  // What becomes of an entry whose file exists.
+  WritePolicy writePolicy;
   // The password tried last, right or wrong; tried first for every encrypted entry.
   char password[kPasswordSize];
   // The list item of the entry looked up last; -1 before the first.

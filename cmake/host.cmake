@@ -25,9 +25,9 @@ find_library(QP_LIBZ NAMES libz.a z REQUIRED)
 
 enable_testing()
 
-# The POSIX side of the platform seam. The user side (messages, the password
-# prompt, starting a program) is not here: each program brings its own, the
-# console in qpsfx, the recording test UI in the tests.
+# The POSIX side of the platform seam. The user side (platform/user_side.h:
+# messages, the password prompt, starting a program) is not here: each program
+# brings its own, the console in qpsfx, the recording test UI in the tests.
 set(QP_PLATFORM_POSIX
   platform/posix/code_page_posix.cpp
   platform/posix/entry_list_posix.cpp

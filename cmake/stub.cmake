@@ -5,23 +5,24 @@ enable_language(RC)
 include(${PROJECT_SOURCE_DIR}/cmake/stub_size.cmake)
 
 # The stub's own sources: the Win32 side of the platform seam, the dialogs and
-# the entry point. Listed in name order, which is the order they are linked in.
+# the rest of the user side (ui/user_side.cpp), then the entry point. Listed in
+# the order they are linked in, which the link-time optimisation's result
+# depends on: with the entry point last the code is 32 bytes smaller than with it
+# before ui/.
 set(QP_STUB_ONLY
   platform/win32/code_page_win32.cpp
   platform/win32/entry_list_win32.cpp
   platform/win32/files_win32.cpp
-  platform/win32/launch_win32.cpp
   platform/win32/library_search_win32.cpp
   platform/win32/memory_win32.cpp
-  platform/win32/messages_win32.cpp
-  platform/win32/password_win32.cpp
   platform/win32/runtime_win32.cpp
   platform/win32/system_win32.cpp
-  startup/main_win32.cpp
   ui/file_list_dialog.cpp
   ui/main_dialog.cpp
   ui/password_dialog.cpp
-  ui/window_helpers.cpp)
+  ui/user_side.cpp
+  ui/window_helpers.cpp
+  startup/main_win32.cpp)
 list(TRANSFORM QP_STUB_ONLY PREPEND ${PROJECT_SOURCE_DIR}/)
 set(QP_STUB_RESOURCES ${PROJECT_SOURCE_DIR}/resources/quillpack.rc)
 

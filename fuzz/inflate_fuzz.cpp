@@ -20,15 +20,13 @@
 #include "inflate/inflate_input.h"
 #include "integrity/crc32.h"
 #include "platform/memory.h"
-#include "platform/messages.h"
-#include "platform/password.h"
-#include "platform/system.h"
+#include "platform/user_side.h"
 #include "startup/startup.h"
 
 // The seam's user side, silent: the decoder never uses it.
 void ShowMessage(const char*, uint32_t) {}
 void PumpWaitingMessages() {}
-void PromptForPassword() {}
+void PromptForPassword(char* password) { password[0] = 0; }
 bool StartProgram(const char*, const char*, const char*, uint32_t*) { return true; }
 
 namespace {

@@ -18,10 +18,8 @@
 #include "archive/code_pages.h"
 #include "archive/walk.h"
 #include "platform/entry_list.h"
-#include "platform/messages.h"
-#include "platform/password.h"
 #include "platform/posix/posix_host.h"
-#include "platform/system.h"
+#include "platform/user_side.h"
 #include "resources/resource_ids.h"
 #include "startup/startup.h"
 #include "startup/stub_size.h"
@@ -106,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   SetProgramPath(sfx);
   StartExtraction();
-  extraction.skipExisting = static_cast<uint8_t>(size & 1);
+  extraction.writePolicy = size & 1 ? kSkipExisting : kOverwrite;
   if (StartUp()) {
     DialogLists dialog;
     ListArchive(&dialog, IDC_ENTRIES);

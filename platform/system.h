@@ -20,10 +20,3 @@ void RemoveFolderTree(const char* path);
 // Replaces text, in place, by its short (8.3) form when the path exists and that
 // form is shorter; otherwise leaves it unchanged. size is the text's length.
 void ToShortPath(char* text, uint32_t size);
-// Starts program with parameters through the shell's "open" action. Without a
-// folder it runs in this process's current folder and the call does not wait:
-// nothing of the outcome is reported (true). With a folder (setup mode) it runs
-// there, and the call waits for it to end and puts its exit code into exitCode;
-// false when it could not be started.
-bool StartProgram(const char* program, const char* parameters, const char* folder,
-                  uint32_t* exitCode);

@@ -34,9 +34,6 @@
 #define IDC_FILELIST 3
 #define IDC_FOLDER 101
 #define IDC_OVERWRITE 501
-// The overwrite control identifier a configuration may give that no control bears:
-// the check box then starts unchecked.
-#define IDC_OVERWRITE_NONE 502
 #define IDC_BROWSE 775
 #define IDC_INTRO 901
 #define IDC_HINT_EXTRACT 701

@@ -4,7 +4,6 @@
 #include "archive/cursor.h"
 #include "archive/paths.h"
 #include "platform/files.h"
-#include "resources/resource_ids.h"
 #include "startup/image_end.h"
 #include "startup/startup.h"
 
@@ -71,13 +70,12 @@ static void ConvertBlockTexts() {
 
 void ReadConfigBlock() {
   sfxConfig.archiveBase = FindImageEnd();
-  sfxConfig.overwriteChecked = 1;
   sfxConfig.hasRunCommand = false;
   sfxConfig.hasDefaultFolder = false;
   sfxConfig.hasIntroText = false;
   sfxConfig.fileListEnabled = true;
   sfxConfig.hideOverwriteOption = false;
-  sfxConfig.overwriteControlId = IDC_OVERWRITE;
+  sfxConfig.writePolicy = kOverwrite;
   sfxConfig.recordSwitches = 0;
 
   SeekArchive(sfxConfig.archiveBase, 0);
@@ -92,10 +90,7 @@ void ReadConfigBlock() {
   uint8_t flags = header[0];
   if (!(flags & kFileListFlag)) sfxConfig.fileListEnabled = false;
   if (flags & kHideOverwriteFlag) sfxConfig.hideOverwriteOption = true;
-  if ((flags & kOverwriteModeMask) != kOverwriteFlag) {
-    sfxConfig.overwriteControlId = IDC_OVERWRITE_NONE;
-    sfxConfig.overwriteChecked = 0;
-  }
+  if ((flags & kOverwriteModeMask) != kOverwriteFlag) sfxConfig.writePolicy = kSkipExisting;
 
   int32_t room = kConfigBlockSize - kBlockHeaderSize;
   uint8_t introLength = FitInBlock(header[1], room);

@@ -1,8 +1,8 @@
 // The optional 256-byte configuration block between the stub and the archive.
 #pragma once
 
+#include "archive/write_policy.h"
 #include "platform/types.h"
-#include "resources/resource_ids.h"
 #include "startup/stub_size.h"
 
 const int32_t kConfigBlockSize = 0x100;
@@ -13,7 +13,8 @@ const int32_t kBlockFieldsSize = 4;
 const int32_t kBlockHeaderSize = kBlockMagicSize + kBlockFieldsSize;
 
 // The block's flag byte. Bits 3-4 hold a two-bit overwrite mode: only mode 1
-// starts the overwrite box checked; 0, 2 and 3 start it unchecked.
+// overwrites existing files (the overwrite box starts checked); 0, 2 and 3 skip
+// them (the box starts unchecked).
 const uint8_t kFileListFlag = 0x02;
 const uint8_t kHideOverwriteFlag = 0x04;
 const uint8_t kOverwriteModeMask = 0x18;
@@ -43,8 +44,8 @@ struct SfxConfig {
   bool hasRunCommand;
   bool fileListEnabled;
   bool hideOverwriteOption;
-  int32_t overwriteControlId;
-  uint8_t overwriteChecked;
+  // The policy a run starts with; the overwrite box starts checked for kOverwrite.
+  WritePolicy writePolicy;
   // The switches of the record at the end of the block; 0 without one.
   uint16_t recordSwitches;
   // Where the archive starts in the program's file: at the end of the stub's
@@ -53,10 +54,6 @@ struct SfxConfig {
 };
 
 extern SfxConfig sfxConfig;
-
-// Whether the overwrite box starts checked (existing files are overwritten): the
-// configuration names the box itself rather than IDC_OVERWRITE_NONE.
-inline bool OverwriteStartsChecked() { return sfxConfig.overwriteControlId == IDC_OVERWRITE; }
 
 // Fills sfxConfig, introText, defaultFolder and runCommand from the block and
 // sets archiveBase; without a block the defaults stand. The block is looked

@@ -8,6 +8,7 @@
 #include "platform/memory.h"
 #include "platform/messages.h"
 #include "platform/system.h"
+#include "platform/user_side.h"
 #include "resources/resource_ids.h"
 #include "startup/config_block.h"
 #include "startup/private_folder.h"

@@ -4,7 +4,7 @@
 #include "archive/code_pages.h"
 #include "archive/walk.h"
 #include "platform/library_search.h"
-#include "platform/messages.h"
+#include "platform/user_side.h"
 #include "resources/resource_ids.h"
 #include "startup/command_line.h"
 #include "startup/launch.h"

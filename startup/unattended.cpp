@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "archive/paths.h"
+#include "archive/target_folder.h"
 #include "archive/walk.h"
 #include "platform/entry_list.h"
 #include "resources/resource_ids.h"
@@ -10,7 +11,6 @@
 #include "startup/config_block.h"
 #include "startup/private_folder.h"
 #include "startup/startup.h"
-#include "ui/target_folder.h"
 
 bool TakeFolderSwitch() {
   if (!invocation.folder) return false;
@@ -38,7 +38,7 @@ static bool TakeDefaultFolder() {
 
 bool ExtractUnattended(WindowHandle host) {
   extraction.unattended = true;
-  extraction.skipExisting = OverwriteStartsChecked() ? 0 : 1;
+  extraction.writePolicy = sfxConfig.writePolicy;
   if (!TakeDefaultFolder()) {
     extraction.entriesLeft = true;
     return false;

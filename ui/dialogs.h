@@ -1,4 +1,5 @@
-// The three modal dialogs of the stub and the helpers that run and place them.
+// The three modal dialogs of the stub, the helpers that run and place them, and
+// the switch of its message boxes.
 #pragma once
 
 #include <windows.h>
@@ -17,3 +18,7 @@ void CenterWindow(HWND window);
 INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK FileListDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// From now on ShowMessage shows nothing: an unattended run of the stub has no
+// one to read its messages.
+void SilenceMessages();

@@ -1,8 +1,8 @@
+#include "archive/target_folder.h"
 #include "archive/walk.h"
 #include "resources/resource_ids.h"
 #include "startup/startup.h"
 #include "ui/dialogs.h"
-#include "ui/target_folder.h"
 
 static void StartFileList(HWND dialog) {
   CenterWindow(dialog);

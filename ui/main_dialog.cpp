@@ -1,6 +1,7 @@
 #include <shlobj.h>
 
 #include "archive/paths.h"
+#include "archive/target_folder.h"
 #include "archive/walk.h"
 #include "platform/library_search.h"
 #include "platform/memory.h"
@@ -9,7 +10,6 @@
 #include "startup/config_block.h"
 #include "startup/startup.h"
 #include "ui/dialogs.h"
-#include "ui/target_folder.h"
 
 static HWND Control(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 
@@ -40,12 +40,12 @@ static void ProposeFolder() {
   }
 }
 
-// The check mark and skipExisting always agree: checked overwrites existing
-// files, unchecked skips them.
-static void SetOverwrite(HWND dialog, uint8_t checked) {
-  SendDlgItemMessageA(dialog, IDC_OVERWRITE, BM_SETCHECK, checked, 0);
-  sfxConfig.overwriteChecked = checked;
-  extraction.skipExisting = checked ? 0 : 1;
+// The policy of the walks to come, and the check box that shows it: checked
+// overwrites existing files, unchecked skips them. A hidden box is gone, and
+// the policy stays as the block set it.
+static void SetWritePolicy(HWND dialog, WritePolicy policy) {
+  SendDlgItemMessageA(dialog, IDC_OVERWRITE, BM_SETCHECK, policy == kOverwrite, 0);
+  extraction.writePolicy = policy;
 }
 
 static void StartMainDialog(HWND dialog) {
@@ -59,7 +59,7 @@ static void StartMainDialog(HWND dialog) {
   ProposeFolder();
   ShowFolderText(dialog);
   SendDlgItemMessageA(dialog, IDC_FOLDER, EM_SETSEL, 0, 0x7FFF);
-  SetOverwrite(dialog, OverwriteStartsChecked());
+  SetWritePolicy(dialog, sfxConfig.writePolicy);
   if (sfxConfig.hideOverwriteOption) DestroyWindow(Control(dialog, IDC_OVERWRITE));
   SetDlgItemTextA(dialog, IDC_INTRO, program.introText);
   CenterWindow(dialog);
@@ -107,11 +107,14 @@ static void ChooseEntries(HWND dialog) {
   }
 }
 
-static void ToggleOverwrite(HWND dialog) { SetOverwrite(dialog, !sfxConfig.overwriteChecked); }
+static void ToggleWritePolicy(HWND dialog) {
+  SetWritePolicy(dialog, extraction.writePolicy == kOverwrite ? kSkipExisting : kOverwrite);
+}
 
 static void BrowseForFolder(HWND dialog) {
   ReadFolderEdit(dialog, false);
-  memcpy(program.browseBuffer, extraction.targetFolder, 256);
+  // The folder so far: at most kFolderLimit characters and the terminator.
+  memcpy(program.browseBuffer, extraction.targetFolder, kFolderLimit + 1);
   HMODULE shellLibrary = LoadSystemLibrary("SHELL32.DLL");
   BROWSEINFOA browseInfo = {};
   browseInfo.hwndOwner = dialog;
@@ -149,7 +152,7 @@ static INT_PTR HandleMainCommand(HWND dialog, WORD command) {
       ChooseEntries(dialog);
       break;
     case IDC_OVERWRITE:
-      ToggleOverwrite(dialog);
+      ToggleWritePolicy(dialog);
       break;
     case IDC_BROWSE:
       BrowseForFolder(dialog);

@@ -1,4 +1,4 @@
-#include "platform/password.h"
+#include "platform/user_side.h"
 #include "resources/resource_ids.h"
 #include "ui/dialogs.h"
 

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "resources/resource_ids.h"
 #include "startup/image_end.h"
 #include "startup/startup.h"
 #include "tests/unit/support/sfx_builder.h"
@@ -19,8 +18,7 @@ namespace {
 struct Expected {
   bool fileListEnabled = true;
   bool hideOverwriteOption = false;
-  int32_t overwriteControlId = IDC_OVERWRITE;
-  uint8_t overwriteChecked = 1;
+  WritePolicy writePolicy = kOverwrite;
   int32_t archiveBase = kStubSize;
   bool hasIntroText = false;
   bool hasDefaultFolder = false;
@@ -53,8 +51,7 @@ class ConfigBlockTest : public ::testing::Test {
     EXPECT_EQ(sfxConfig.archiveBase, e.archiveBase);
     EXPECT_EQ(sfxConfig.fileListEnabled, e.fileListEnabled);
     EXPECT_EQ(sfxConfig.hideOverwriteOption, e.hideOverwriteOption);
-    EXPECT_EQ(sfxConfig.overwriteControlId, e.overwriteControlId);
-    EXPECT_EQ(sfxConfig.overwriteChecked, e.overwriteChecked);
+    EXPECT_EQ(sfxConfig.writePolicy, e.writePolicy);
     EXPECT_EQ(sfxConfig.hasIntroText, e.hasIntroText);
     EXPECT_EQ(sfxConfig.hasDefaultFolder, e.hasDefaultFolder);
     EXPECT_EQ(sfxConfig.hasRunCommand, e.hasRunCommand);
@@ -90,32 +87,29 @@ TEST_F(ConfigBlockTest, FlagsSetTheDialogSwitches) {
   struct Case {
     uint8_t flags;
     bool fileList, hide;
-    int32_t controlId;
-    uint8_t checked;
+    WritePolicy policy;
   };
   const Case cases[] = {
-      {0x00, false, false, IDC_OVERWRITE_NONE,
-       0},  // nothing set: no file list, box shown unchecked
-      {0x02, true, false, IDC_OVERWRITE_NONE, 0},
-      {0x04, false, true, IDC_OVERWRITE_NONE, 0},
-      {0x08, false, false, IDC_OVERWRITE, 1},  // bits 3-4 = 1: box checked
-      {0x10, false, false, IDC_OVERWRITE_NONE, 0},
-      {0x18, false, false, IDC_OVERWRITE_NONE, 0},  // 2 and 3 as 0
-      {0x0E, true, true, IDC_OVERWRITE, 1},
-      {0x16, true, true, IDC_OVERWRITE_NONE, 0},
+      {0x00, false, false, kSkipExisting},  // nothing set: no file list, box shown unchecked
+      {0x02, true, false, kSkipExisting},
+      {0x04, false, true, kSkipExisting},
+      {0x08, false, false, kOverwrite},  // bits 3-4 = 1: box checked
+      {0x10, false, false, kSkipExisting},
+      {0x18, false, false, kSkipExisting},  // 2 and 3 as 0
+      {0x0E, true, true, kOverwrite},
+      {0x16, true, true, kSkipExisting},
       // Bit 0 and bits 5-7 change nothing.
-      {0x01, false, false, IDC_OVERWRITE_NONE, 0},
-      {0xE0, false, false, IDC_OVERWRITE_NONE, 0},
-      {0xEB, true, false, IDC_OVERWRITE, 1},
-      {0xFF, true, true, IDC_OVERWRITE_NONE, 0},
+      {0x01, false, false, kSkipExisting},
+      {0xE0, false, false, kSkipExisting},
+      {0xEB, true, false, kOverwrite},
+      {0xFF, true, true, kSkipExisting},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << int{c.flags});
     Expected e;
     e.fileListEnabled = c.fileList;
     e.hideOverwriteOption = c.hide;
-    e.overwriteControlId = c.controlId;
-    e.overwriteChecked = c.checked;
+    e.writePolicy = c.policy;
     e.archiveBase = kStubSize + kConfigBlockSize;
     Check(BuildSfx(BuildConfigBlock(c.flags, "", "", ""), zip), e);
   }
@@ -140,8 +134,7 @@ TEST_F(ConfigBlockTest, TextsAreReadBackToBack) {
 TEST_F(ConfigBlockTest, LengthsZeroAndFull) {
   Expected e;
   e.fileListEnabled = true;
-  e.overwriteControlId = IDC_OVERWRITE_NONE;
-  e.overwriteChecked = 0;
+  e.writePolicy = kSkipExisting;
   e.archiveBase = kStubSize + kConfigBlockSize;
   Check(BuildSfx(BuildConfigBlock(0x02, "", "", ""), zip), e);
 
@@ -179,8 +172,7 @@ TEST_F(ConfigBlockTest, TextsRunningPastTheBlockEndThere) {
     block += static_cast<char>(c.commandLength);
     block += texts;
     Expected e;
-    e.overwriteControlId = IDC_OVERWRITE_NONE;
-    e.overwriteChecked = 0;
+    e.writePolicy = kSkipExisting;
     e.archiveBase = kStubSize + kConfigBlockSize;
     e.hasIntroText = !c.intro.empty();
     e.hasDefaultFolder = !c.folder.empty();
@@ -218,8 +210,7 @@ TEST_F(ConfigBlockTest, FileEndingInsideTheBlock) {
   full.folder = "stale folder";
   full.command = "stale command";
   full.fileListEnabled = true;
-  full.overwriteControlId = IDC_OVERWRITE_NONE;
-  full.overwriteChecked = 0;
+  full.writePolicy = kSkipExisting;
   Check(BuildSfx(BuildConfigBlock(0x02, full.intro, full.folder, full.command), zip), full);
 
   std::string block = BuildConfigBlock(0x0A, "Hello", "C:\\Q", "run");
@@ -242,8 +233,7 @@ TEST_F(ConfigBlockTest, FileEndingInsideTheBlock) {
     Expected e;
     e.archiveBase = kStubSize + kConfigBlockSize;
     e.fileListEnabled = (c.flags & 0x02) != 0;
-    e.overwriteControlId = (c.flags & 0x18) == 0x08 ? IDC_OVERWRITE : IDC_OVERWRITE_NONE;
-    e.overwriteChecked = (c.flags & 0x18) == 0x08 ? 1 : 0;
+    e.writePolicy = (c.flags & 0x18) == 0x08 ? kOverwrite : kSkipExisting;
     e.hasIntroText = c.introLength > 0;
     e.hasDefaultFolder = c.folderLength > 0;
     e.hasRunCommand = c.commandLength > 0;
@@ -382,8 +372,7 @@ TEST_F(ConfigBlockTest, RecordAtTheEndOfTheFiller) {
       e.fileListEnabled = (flags & kFileListFlag) != 0;
       e.hideOverwriteOption = (flags & kHideOverwriteFlag) != 0;
       bool overwrite = (flags & kOverwriteModeMask) == kOverwriteFlag;
-      e.overwriteControlId = overwrite ? IDC_OVERWRITE : IDC_OVERWRITE_NONE;
-      e.overwriteChecked = overwrite ? 1 : 0;
+      e.writePolicy = overwrite ? kOverwrite : kSkipExisting;
       e.recordSwitches = switches;
       Check(BuildSfx(block, zip), e);
     }

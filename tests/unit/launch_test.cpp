@@ -10,7 +10,7 @@
 
 #include "archive/walk.h"
 #include "platform/memory.h"
-#include "platform/messages.h"
+#include "platform/user_side.h"
 #include "resources/resource_ids.h"
 #include "startup/config_block.h"
 #include "startup/private_folder.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/messages.h"
 #include "platform/posix/posix_host.h"
+#include "platform/user_side.h"
 #include "startup/startup.h"
 #include "tests/unit/support/sfx_builder.h"
 #include "tests/unit/support/test_ui.h"

@@ -13,11 +13,6 @@
 #include "startup/stub_size.h"
 #include "tests/unit/support/qpsfx_run.h"
 #include "tests/unit/support/sfx_builder.h"
-#include "tests/unit/support/test_ui.h"
-
-// The core that the test support brings along reports through the test UI, which
-// the linker must therefore take in.
-void (*volatile qpsfxCreateTestUi)() = &ResetTestUi;
 
 #ifdef QP_QPSFX
 

@@ -11,9 +11,6 @@
 
 #include "tests/unit/support/qpsfx_run.h"
 #include "tests/unit/support/sfx_builder.h"
-#include "tests/unit/support/test_ui.h"
-
-void (*volatile qpsfxCustomiseTestUi)() = &ResetTestUi;
 
 #ifdef QP_QPSFX
 

@@ -10,7 +10,6 @@
 
 #include "resources/resource_ids.h"
 #include "tests/unit/support/sfx_builder.h"
-#include "tests/unit/support/test_ui.h"
 
 namespace {
 
@@ -171,8 +170,6 @@ Dialog ParseDialog(const std::string& b) {
 class StubResources : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Links the test UI, which the core's message routines need.
-    ResetTestUi();
 #ifdef QP_STUB_EXE
     reader_.reset(new ResourceReader(ReadBytes(QP_STUB_EXE)));
 #else

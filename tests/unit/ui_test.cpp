@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "archive/target_folder.h"
 #include "tests/unit/support/sfx_builder.h"
 #include "tests/unit/support/test_ui.h"
-#include "ui/target_folder.h"
 #include "ui/window_math.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "archive/code_pages.h"
 #include "archive/cursor.h"
 #include "platform/entry_list.h"
-#include "platform/messages.h"
 #include "platform/posix/posix_host.h"
+#include "platform/user_side.h"
 #include "resources/resource_ids.h"
 #include "startup/config_block.h"
 #include "startup/startup.h"
@@ -187,10 +187,11 @@ TEST_F(WalkTest, NoItemSelectedShowsNothing) {
   EXPECT_FALSE(FileExists(out + "/a.txt"));
 }
 
-TEST_F(WalkTest, ExistingFilesAreSkippedOrOverwrittenBySkipExisting) {
-  for (uint8_t skip : {1, 0}) {
-    SCOPED_TRACE(skip);
-    extraction.skipExisting = skip;
+TEST_F(WalkTest, ExistingFilesAreSkippedOrOverwrittenByTheWritePolicy) {
+  for (WritePolicy policy : {kSkipExisting, kOverwrite}) {
+    SCOPED_TRACE(policy);
+    bool skip = policy == kSkipExisting;
+    extraction.writePolicy = policy;
     Open({Entry("a.txt", "new a", kStored), Entry("sub/b.txt", "new b", kDeflated)});
     RunCommand("mkdir -p '" + out + "/sub'");
     WriteBytes(out + "/a.txt", "old a, longer than the new");
@@ -207,9 +208,10 @@ TEST_F(WalkTest, ExistingFilesAreSkippedOrOverwrittenBySkipExisting) {
 // A folder standing at a file entry's name: skipping leaves it as an existing
 // name; replacing fails at the rename, says so and keeps the entry selected.
 TEST_F(WalkTest, FileEntryWhereAFolderStandsIsSkippedOrFails) {
-  for (uint8_t skip : {1, 0}) {
-    SCOPED_TRACE(skip);
-    extraction.skipExisting = skip;
+  for (WritePolicy policy : {kSkipExisting, kOverwrite}) {
+    SCOPED_TRACE(policy);
+    bool skip = policy == kSkipExisting;
+    extraction.writePolicy = policy;
     Open({Entry("taken", "data", kStored)});
     RunCommand("mkdir -p '" + out + "/taken/inside'");
     ExtractAll();
@@ -387,7 +389,7 @@ TEST_F(WalkTest, FailedEntryLeavesTheFileOfItsNameAsItWas) {
 TEST_F(WalkTest, FreeNamesAreWrittenInPlaceAndTakenOnesByRename) {
   struct Case {
     const char* what;
-    uint8_t skipExisting;
+    WritePolicy policy;
     const char* before;   // the file at the name before the walk; null: none
     const char* appears;  // a file that appears at the name meanwhile; null: none
     bool crcFails;
@@ -395,18 +397,19 @@ TEST_F(WalkTest, FreeNamesAreWrittenInPlaceAndTakenOnesByRename) {
     bool extracted;
   };
   const Case cases[] = {
-      {"new name, good", 0, nullptr, nullptr, false, "new", true},
-      {"new name, CRC fails", 0, nullptr, nullptr, true, nullptr, false},
-      {"existing name, good", 0, "old", nullptr, false, "new", true},
-      {"existing name, CRC fails", 0, "old", nullptr, true, "old", false},
-      {"name appears, overwriting", 0, nullptr, "theirs", false, "new", true},
-      {"name appears, overwriting, CRC fails", 0, nullptr, "theirs", true, "theirs", false},
-      {"name appears, skipping existing", 1, nullptr, "theirs", false, "theirs", true},
+      {"new name, good", kOverwrite, nullptr, nullptr, false, "new", true},
+      {"new name, CRC fails", kOverwrite, nullptr, nullptr, true, nullptr, false},
+      {"existing name, good", kOverwrite, "old", nullptr, false, "new", true},
+      {"existing name, CRC fails", kOverwrite, "old", nullptr, true, "old", false},
+      {"name appears, overwriting", kOverwrite, nullptr, "theirs", false, "new", true},
+      {"name appears, overwriting, CRC fails", kOverwrite, nullptr, "theirs", true, "theirs",
+       false},
+      {"name appears, skipping existing", kSkipExisting, nullptr, "theirs", false, "theirs", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    extraction.skipExisting = c.skipExisting;
+    extraction.writePolicy = c.policy;
     RunCommand("mkdir '" + out + "/d'");
     if (c.before) WriteBytes(out + "/d/x.txt", c.before);
     Open({c.crcFails ? WrongCrc("d/x.txt", "new") : Entry("d/x.txt", "new", kStored)});
@@ -438,7 +441,7 @@ TEST_F(WalkTest, CrcMismatchKeepsTheSelectionForARetryOfExactlyThat) {
   // A second walk over the same selection touches only what failed, and a run
   // that skips existing files does not take the failed one for done.
   RunCommand("rm '" + out + "/good.txt'");
-  extraction.skipExisting = 1;
+  extraction.writePolicy = kSkipExisting;
   testUi.messages.clear();
   ExtractWalk();
   EXPECT_EQ(testUi.messages, Messages{kNotAll});
@@ -957,7 +960,7 @@ TEST_F(WalkTest, PasswordPromptAnswers) {
 }
 
 TEST_F(WalkTest, EncryptedEntryThatExistsStillRunsThePasswordStage) {
-  extraction.skipExisting = 1;
+  extraction.writePolicy = kSkipExisting;
   Open({Locked("locked.txt", "new", 0, "pw")});
   WriteBytes(out + "/locked.txt", "old");
   testUi.passwordAnswers = {"pw"};

@@ -87,12 +87,12 @@ void PrintRunCommand(const std::vector<std::string>& done) {
   ReleaseMemory(program);
 }
 
-// The policy for existing files: the block's, unless an option overrides it.
-uint8_t SkipExisting(const ExtractOptions& options) {
-  if (options.overwrite) return 0;
-  if (options.skipExisting) return 1;
-  // The main dialog starts with the policy of the configuration block.
-  return OverwriteStartsChecked() ? 0 : 1;
+// The policy for existing files: the block's, as the main dialog starts with it,
+// unless an option overrides it.
+WritePolicy ChosenWritePolicy(const ExtractOptions& options) {
+  if (options.overwrite) return kOverwrite;
+  if (options.skipExisting) return kSkipExisting;
+  return sfxConfig.writePolicy;
 }
 
 // What the walk did, after its lines per entry: -v names the entries extracted
@@ -150,7 +150,7 @@ int RunExtract(const ExtractOptions& options) {
   if (session.entries().names.empty()) PrintShownSince(session.firstListMessage());
   if (!session.Select(options.selection)) return kExitBadInput;
   consoleUi.holdSummary = true;
-  bool complete = session.Walk(folder, SkipExisting(options), false);
+  bool complete = session.Walk(folder, ChosenWritePolicy(options), false);
   ReportOutcome(session, complete);
   session.Close();
   return complete ? kExitOk : kExitFailed;

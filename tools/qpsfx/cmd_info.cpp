@@ -118,10 +118,11 @@ void PrintConfig(int32_t imageEnd) {
     PrintField("switches", RecordSwitchesInWords(sfxConfig.recordSwitches));
   }
   PrintField("file list button", sfxConfig.fileListEnabled ? "shown" : "hidden");
+  bool overwrite = sfxConfig.writePolicy == kOverwrite;
   PrintField("overwrite box", std::string(sfxConfig.hideOverwriteOption ? "hidden" : "shown") +
-                                  ", " + (sfxConfig.overwriteChecked ? "checked" : "unchecked") +
-                                  (sfxConfig.overwriteChecked ? " (existing files are overwritten)"
-                                                              : " (existing files are skipped)"));
+                                  ", " + (overwrite ? "checked" : "unchecked") +
+                                  (overwrite ? " (existing files are overwritten)"
+                                             : " (existing files are skipped)"));
   printf("archiveBase: 0x%X\n", static_cast<unsigned>(sfxConfig.archiveBase));
 }
 

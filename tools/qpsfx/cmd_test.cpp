@@ -58,7 +58,7 @@ int RunTest(const TestOptions& options) {
   if (!session.Select(options.selection)) return kExitBadInput;
   consoleUi.shown.clear();
   consoleUi.decodedItems.clear();
-  bool allGood = session.Walk(kSinkFolder, 0, true);
+  bool allGood = session.Walk(kSinkFolder, kOverwrite, true);
   const EntryListModel& entries = session.entries();
   for (size_t i = 0; i < entries.names.size(); ++i) {
     if (!session.WasSelected(i)) continue;

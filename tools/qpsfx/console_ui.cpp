@@ -10,10 +10,8 @@
 
 #include "archive/walk.h"
 #include "platform/host_system.h"
-#include "platform/messages.h"
-#include "platform/password.h"
 #include "platform/posix/posix_host.h"
-#include "platform/system.h"
+#include "platform/user_side.h"
 #include "startup/startup.h"
 #include "tools/qpsfx/password_input.h"
 #include "tools/qpsfx/voice.h"

@@ -188,10 +188,10 @@ bool WalkSession::Select(const EntrySelection& selection) {
   return true;
 }
 
-bool WalkSession::Walk(const std::string& folder, uint8_t skip, bool testOnly) {
+bool WalkSession::Walk(const std::string& folder, WritePolicy policy, bool testOnly) {
   folder.copy(extraction.targetFolder, folder.size());
   extraction.targetFolder[folder.size()] = 0;
-  extraction.skipExisting = skip;
+  extraction.writePolicy = policy;
   StartProgress(file_);
   consoleUi.muted = testOnly;
   posixOutputMode.discard = testOnly;

@@ -76,10 +76,10 @@ class WalkSession {
   // matches no entry.
   bool Select(const EntrySelection& selection);
   // The extract walk of the selected entries into folder (a path the stub's
-  // targetFolder holds) with the given skipExisting, a progress line meanwhile.
+  // targetFolder holds) with the given policy for existing files, a progress line meanwhile.
   // A test walk is muted and writes into a sink that keeps nothing; any other
   // walk follows no link below folder. True when every selected entry was done.
-  bool Walk(const std::string& folder, uint8_t skip, bool testOnly);
+  bool Walk(const std::string& folder, WritePolicy policy, bool testOnly);
   // CloseSfxFile, once.
   void Close();
 

@@ -35,6 +35,15 @@
 //   sync                waits until the stub has handled everything posted so far and
 //                       records any dialog that appeared meanwhile
 //   gone KIND           wait until the dialog has closed
+//   painted KIND        wait for a new dialog of that kind, polling every millisecond, until
+//                       it is visible and neither it nor a visible control of it has any
+//                       region left to paint (GetUpdateRect empty: its first WM_PAINT has
+//                       run); records "painted KIND shown=MS drawn=MS", the milliseconds
+//                       since start at which it was first seen visible and seen painted.
+//                       A message box is then OKed, as by message
+//   appears PATH        wait until the file exists, polling every millisecond; records
+//                       "appears MS", the milliseconds since start
+//   mark NAME           records "mark NAME MS", the milliseconds since start
 //   exit [cancel]       wait for the process to end; records its exit code and how many
 //                       processes it started; with cancel, a main dialog that shows is
 //                       closed with Cancel
@@ -193,6 +202,12 @@ class Driver {
       Sync();
     } else if (step == "gone") {
       WaitGone(KindArg(rest));
+    } else if (step == "painted") {
+      WaitPainted(KindArg(rest), rest);
+    } else if (step == "appears") {
+      WaitAppears(rest);
+    } else if (step == "mark") {
+      Record("mark " + rest + " " + SinceStart());
     } else if (step == "exit") {
       WaitExit(rest == "cancel", rest == "windowless");
     } else if (step == "reply") {
@@ -258,6 +273,7 @@ class Driver {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
+    QueryPerformanceCounter(&started_);
     job_ = CreateJobObjectA(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -441,6 +457,62 @@ class Driver {
     Look(DialogKind::kOther, true);
   }
 
+  // Milliseconds since the start step, to a tenth: the clock starts just before
+  // the program's process is created.
+  std::string SinceStart() const {
+    LARGE_INTEGER now;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f",
+                  static_cast<double>(now.QuadPart - started_.QuadPart) * 1000.0 /
+                      static_cast<double>(frequency.QuadPart));
+    return text;
+  }
+
+  static BOOL CALLBACK FindUnpainted(HWND control, LPARAM unpainted) {
+    if (!IsWindowVisible(control) || !GetUpdateRect(control, nullptr, FALSE)) return TRUE;
+    *reinterpret_cast<bool*>(unpainted) = true;
+    return FALSE;
+  }
+
+  // Visible, and nothing of the window or its visible controls waits to be painted.
+  static bool Painted(HWND window) {
+    if (!IsWindowVisible(window) || GetUpdateRect(window, nullptr, FALSE)) return false;
+    bool unpainted = false;
+    EnumChildWindows(window, FindUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+    return !unpainted;
+  }
+
+  // Timed waits poll every millisecond: their figures are as fine as that.
+  static const DWORD kTimedPollMs = 1;
+
+  void WaitPainted(DialogKind kind, const std::string& name) {
+    if (!process_) throw Failure{"not started"};
+    DWORD since = GetTickCount();
+    HWND dialog = nullptr;
+    std::string shown;
+    for (;;) {
+      if (!dialog && (dialog = Look(kind, false))) shown = SinceStart();
+      if (dialog && Painted(dialog)) break;
+      if (Ended()) throw Failure{"process ended while waiting for " + name + " to be painted"};
+      if (Expired(since)) throw Failure{"no " + name + " dialog was painted"};
+      Sleep(kTimedPollMs);
+    }
+    Record("painted " + name + " shown=" + shown + " drawn=" + SinceStart());
+    if (kind == DialogKind::kMessage) Dismiss(dialog);
+  }
+
+  void WaitAppears(const std::string& path) {
+    DWORD since = GetTickCount();
+    while (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      if (Expired(since)) throw Failure{"no file " + path + " appeared"};
+      Sleep(kTimedPollMs);
+    }
+    Record("appears " + SinceStart());
+  }
+
   void WaitGone(DialogKind kind) {
     auto it = current_.find(kind);
     if (it == current_.end())
@@ -620,6 +692,7 @@ class Driver {
   HANDLE job_ = nullptr;
   HANDLE process_ = nullptr;
   DWORD processId_ = 0;
+  LARGE_INTEGER started_ = {};
   HANDLE lock_ = INVALID_HANDLE_VALUE;
   std::vector<HANDLE> held_;
   std::set<HWND> seen_;

@@ -3,10 +3,8 @@
 #include <ostream>
 
 #include "archive/code_pages.h"
-#include "platform/messages.h"
-#include "platform/password.h"
 #include "platform/posix/posix_host.h"
-#include "platform/system.h"
+#include "platform/user_side.h"
 
 TestUi testUi;
 

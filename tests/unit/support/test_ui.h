@@ -1,5 +1,5 @@
-// The test side of the seam: records every message box, answers password prompts
-// from a script and records launches; faults in the file services come from
+// The tests' user side (platform/user_side.h): records every message box, answers
+// password prompts from a script and records launches; faults in the file services come from
 // posixFaults (platform/posix/posix_host.h).
 #pragma once
 

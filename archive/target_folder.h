@@ -1,4 +1,5 @@
-// Taking a folder path into targetFolder, which holds at most 255 characters.
+// Taking a folder path into targetFolder, which holds at most 255 characters: the
+// rules the dialogs and the unattended run share.
 // Header-only and free of Win32 types, so that the host tests can check it.
 #pragma once
 
