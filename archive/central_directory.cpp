@@ -40,8 +40,8 @@ struct CentralRecord {
   uint32_t localHeaderOffset;
 };
 #pragma pack(pop)
-static_assert(sizeof(EndRecord) == 22, "an end record is 22 bytes");
-static_assert(sizeof(CentralRecord) == 46, "a central record is 46 bytes");
+static_assert(sizeof(EndRecord) == kEndRecordSize, "an end record is 22 bytes");
+static_assert(sizeof(CentralRecord) == kCentralHeaderSize, "a central record is 46 bytes");
 
 const int32_t kMaxCommentLength = 0xFFFF;
 

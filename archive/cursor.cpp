@@ -13,7 +13,7 @@ ArchiveCursor archiveCursor;
 // for the archive). The store and the decrement go through a volatile object,
 // so the compiler cannot fold them into the signature constant.
 static uint32_t LocalHeaderSignature() {
-  volatile uint32_t signature = 0x04034B51u;
+  volatile uint32_t signature = kLocalHeaderSignature + 1;
   signature = signature - 1;
   return signature;
 }

@@ -2,6 +2,7 @@
 // local file header after another, with absolute positions in the program's file.
 #pragma once
 
+#include "archive/zip_format.h"
 #include "platform/types.h"
 
 #pragma pack(push, 1)
@@ -19,17 +20,7 @@ struct LocalFileHeader {
   uint16_t extraLength;
 };
 #pragma pack(pop)
-static_assert(sizeof(LocalFileHeader) == 30, "a local header is 30 bytes");
-
-const int32_t kLocalHeaderSize = 30;
-const uint32_t kDataDescriptorSignature = 0x08074B50u;
-const int32_t kDataDescriptorSize = 16;
-// Records that follow the local headers: the central directory and its end record.
-const uint32_t kCentralHeaderSignature = 0x02014B50u;
-const uint32_t kEndRecordSignature = 0x06054B50u;
-// Bit 3 of flags: CRC-32 and sizes follow the data in a data descriptor; the
-// local header may leave them zero.
-const uint16_t kDeferredSizesFlag = 0x0008;
+static_assert(sizeof(LocalFileHeader) == kLocalHeaderSize, "a local header is 30 bytes");
 
 // Where a walk stands in the archive: the header read last, its position, and
 // what is left of the current entry's data. One walk at a time owns it.

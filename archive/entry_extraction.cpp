@@ -9,6 +9,7 @@
 #include "archive/paths.h"
 #include "archive/stored_copy.h"
 #include "archive/walk_state.h"
+#include "archive/zip_format.h"
 #include "inflate/inflate.h"
 #include "integrity/crypt.h"
 #include "platform/files.h"
@@ -131,9 +132,9 @@ bool CloseOutputFile(Walk& walk) {
 // Decodes the entry's data into outputHandle. False when its method is unknown.
 bool DecodeEntryData(int32_t dataSize) {
   archiveCursor.bytesLeft = dataSize;
-  if (archiveCursor.localHeader.method == 0) {
+  if (archiveCursor.localHeader.method == kStored) {
     CopyStoredEntry();
-  } else if (archiveCursor.localHeader.method == 8) {
+  } else if (archiveCursor.localHeader.method == kDeflated) {
     Inflate();
   } else {
     return false;
@@ -198,7 +199,7 @@ void ForgetReadyFolder(Walk& walk) {
 EntryOutcome ExtractEntry(Walk& walk) {
   WalkTexts& t = *walk.texts;
   walk.summaryDue = false;
-  bool encrypted = (archiveCursor.localHeader.flags & 1) != 0;
+  bool encrypted = (archiveCursor.localHeader.flags & kEncryptedFlag) != 0;
 
   // Entries that would be written outside targetFolder, or whose name was cut,
   // are refused and stay selected; the summary reports them.
@@ -220,7 +221,7 @@ EntryOutcome ExtractEntry(Walk& walk) {
   uint32_t compressedSize = archiveCursor.localHeader.compressedSize;
   uint32_t headerBytes = encrypted ? kEncryptionHeaderSize : 0;
   if (compressedSize > 0x7FFFFFFFu || compressedSize < headerBytes ||
-      (archiveCursor.localHeader.method == 8 && compressedSize == headerBytes)) {
+      (archiveCursor.localHeader.method == kDeflated && compressedSize == headerBytes)) {
     walk.summaryDue = true;
     return kEntryNext;
   }

@@ -7,10 +7,8 @@
 #pragma once
 
 #include "archive/code_pages.h"
+#include "archive/zip_format.h"
 #include "platform/types.h"
-
-const uint16_t kUtf8NameFlag = 0x0800;
-const uint16_t kUnicodePathRecordId = 0x7075;
 
 // The UTF-8 name of the extra field's Unicode Path record when the record is one
 // this reader knows (version 1) and was written for this raw name (its CRC-32

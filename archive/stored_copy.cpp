@@ -13,7 +13,7 @@ void CopyStoredEntry() {
   int32_t chunkSize =
       archiveCursor.bytesLeft < StoredChunkSize ? archiveCursor.bytesLeft : StoredChunkSize;
   uint8_t* chunk = static_cast<uint8_t*>(AllocateMemory(static_cast<uint32_t>(chunkSize)));
-  bool encrypted = (archiveCursor.localHeader.flags & 1) != 0;
+  bool encrypted = (archiveCursor.localHeader.flags & kEncryptedFlag) != 0;
   while (archiveCursor.bytesLeft > 0) {
     int32_t n =
         ReadFromFile(program.archiveHandle, chunk,

@@ -7,6 +7,7 @@
 #include "archive/entry_name_encoding.h"
 #include "archive/item_index.h"
 #include "archive/walk_state.h"
+#include "archive/zip_format.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/messages.h"
@@ -23,11 +24,6 @@ void EndExtraction() {
 void StartExtraction() { EndExtraction(); }
 
 namespace {
-
-// Records that may follow the last local header of a sound archive: the central
-// directory, the end record and the two Zip64 end records.
-const uint32_t kZip64EndRecordSignature = 0x06064B50u;
-const uint32_t kZip64LocatorSignature = 0x07064B50u;
 
 // The walk ended at a record that a sound archive ends with. Every sound archive
 // ends with its central directory and end record, so the end of the file, a

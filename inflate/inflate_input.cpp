@@ -40,7 +40,7 @@ int32_t GetInputByte() {
     int32_t ask =
         archiveCursor.bytesLeft < kInputBufferSize ? archiveCursor.bytesLeft : kInputBufferSize;
     decoder.inputCount = ReadFromFile(program.archiveHandle, decoder.inputBuffer, ask);
-    if (archiveCursor.localHeader.flags & 1) {
+    if (archiveCursor.localHeader.flags & kEncryptedFlag) {
       for (int32_t i = 0; i < decoder.inputCount; ++i) {
         uint8_t plain = decoder.inputBuffer[i] ^ DecryptByte();
         decoder.inputBuffer[i] = plain;

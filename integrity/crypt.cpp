@@ -32,6 +32,6 @@ bool CheckPassword(uint8_t* work, int32_t n, uint16_t flags, uint32_t crc, uint3
     work[i] = plain;
   }
   uint8_t check = work[n - 1];
-  if (flags & 0x0008) return check == static_cast<uint8_t>((modTime & 0xFFFF) >> 8);
+  if (flags & kDeferredSizesFlag) return check == static_cast<uint8_t>((modTime & 0xFFFF) >> 8);
   return check == static_cast<uint8_t>(crc >> 24);
 }

@@ -2,6 +2,7 @@
 // check against an entry's 12-byte encryption header.
 #pragma once
 
+#include "archive/zip_format.h"
 #include "platform/types.h"
 
 struct CryptKeys {
@@ -10,8 +11,6 @@ struct CryptKeys {
   uint32_t key2;
 };
 extern CryptKeys cryptKeys;
-
-const int32_t kEncryptionHeaderSize = 12;
 
 void InitKeys(const char* password);
 void UpdateKeys(uint8_t plain);

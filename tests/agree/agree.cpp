@@ -97,7 +97,7 @@ void AddInflateCorpus(const std::string& folder, std::vector<Case>& cases) {
     std::string stream = ReadBytes(file);
     ZipEntrySpec entry;
     entry.name = "data.bin";
-    entry.method = 8;
+    entry.method = kDeflated;
     entry.data = RawInflate(stream);
     entry.payload = stream;
     cases.push_back({"inflate/" + BaseName(file), BuildZip({entry}).bytes, false, {}});
@@ -152,7 +152,6 @@ void AddPasswordCases(std::vector<Case>& cases) {
 // archive of its own between two plain entries, so the walk's going on shows too.
 void AddNameCases(std::vector<Case>& cases) {
   const std::string longName(200, 'n');
-  const uint16_t kUtf8Flag = 0x0800;
   struct NameCase {
     const char* label;
     std::vector<std::string> names;
@@ -207,10 +206,10 @@ void AddNameCases(std::vector<Case>& cases) {
       {"latin1", {"caf\xE9.txt"}},
       // UTF-8 names (general purpose flag bit 11): Latin, Japanese, an emoji, and a
       // full-width dot pair, ordinary characters that must not turn into "..".
-      {"utf8", {"caf\xC3\xA9/na\xC3\xAFve.txt"}, kUtf8Flag},
-      {"utf8-unmappable", {"\xE6\x97\xA5\xE6\x9C\xAC.txt"}, kUtf8Flag},
-      {"utf8-fullwidth-dots", {"\xEF\xBC\x8E\xEF\xBC\x8E/up.txt"}, kUtf8Flag},
-      {"utf8-emoji", {"\xF0\x9F\x98\x80/\xCE\xA9.txt"}, kUtf8Flag},
+      {"utf8", {"caf\xC3\xA9/na\xC3\xAFve.txt"}, kUtf8NameFlag},
+      {"utf8-unmappable", {"\xE6\x97\xA5\xE6\x9C\xAC.txt"}, kUtf8NameFlag},
+      {"utf8-fullwidth-dots", {"\xEF\xBC\x8E\xEF\xBC\x8E/up.txt"}, kUtf8NameFlag},
+      {"utf8-emoji", {"\xF0\x9F\x98\x80/\xCE\xA9.txt"}, kUtf8NameFlag},
   };
   for (auto& c : table) {
     std::vector<ZipEntrySpec> entries = {Entry("first.txt", "first\n", kDeflated)};

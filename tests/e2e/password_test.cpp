@@ -13,7 +13,7 @@ const char kPrompt[] = "password masked=yes text=\"\"\n";
 
 std::vector<ZipEntrySpec> Archive(const std::string& password) {
   ZipEntrySpec stored = Encrypted("e2.txt", "second secret\n", password);
-  stored.method = 0;
+  stored.method = kStored;
   return {Entry("plain.txt", "plain\n", kDeflated), Encrypted("e1.txt", "first secret\n", password),
           stored};
 }

@@ -17,7 +17,7 @@ const char kMainHead[] = "main folder=\"{work}\\cwd\" intro=\"\" overwrite=check
 
 ZipEntrySpec Utf8Entry(const std::string& name, const std::string& data) {
   ZipEntrySpec entry = Entry(name, data, kDeflated);
-  entry.flags = 0x0800;
+  entry.flags = kUtf8NameFlag;
   return entry;
 }
 

@@ -108,7 +108,7 @@ TEST_F(CryptTest, ArchivesOfRealZippers) {
       SCOPED_TRACE(e.name);
       ASSERT_TRUE(inputs.count(e.name));
       const std::string& expected = inputs[e.name];
-      if (!(e.header.flags & 1)) {
+      if (!(e.header.flags & kEncryptedFlag)) {
         EXPECT_EQ(expected, "") << "only empty files are left unencrypted";
         continue;
       }
@@ -123,9 +123,9 @@ TEST_F(CryptTest, ArchivesOfRealZippers) {
       uint32_t modTime = e.header.modTime | static_cast<uint32_t>(e.header.modDate) << 16;
       ASSERT_TRUE(
           CheckPassword(work, n, e.header.flags, e.header.crc32, modTime, a.password.c_str()));
-      (e.header.flags & 8 ? timeChecked : crcChecked)++;
+      (e.header.flags & kDeferredSizesFlag ? timeChecked : crcChecked)++;
       std::string plain = Decrypt(data.substr(n));
-      if (e.header.method == 8) {
+      if (e.header.method == kDeflated) {
         ++deflated;
         EXPECT_EQ(Inflate(plain), expected);
       } else {

@@ -56,7 +56,7 @@ TEST_F(CursorTest, StartAndEndLeaveNothingOfAnEarlierWalk) {
   WriteBytes(path, BuildSfx("", BuildZip({Entry("a", "alpha", kStored)}).bytes));
   OpenSfx sfx(path);
   StartArchiveCursor(kStubSize);
-  EXPECT_EQ(archiveCursor.expectedSignature, 0x04034B50u);
+  EXPECT_EQ(archiveCursor.expectedSignature, kLocalHeaderSignature);
   EXPECT_EQ(archiveCursor.archivePos, kStubSize);
   ASSERT_TRUE(ReadLocalHeader());
   EXPECT_EQ(archiveCursor.bytesLeft, 5);
@@ -81,9 +81,9 @@ TEST_F(CursorTest, FindsEveryEntryBehindNamesExtrasAndDescriptors) {
   specs[2].descriptorsAfter = 1;
   specs[3] = Entry("two-descriptors", "true sizes, two descriptors behind", kStored);
   specs[3].descriptorsAfter = 2;
-  specs[3].flags = 0x0008;
+  specs[3].flags = kDeferredSizesFlag;
   specs[4] = Entry("dir/deflated.txt", TextLikeBytes(3000, 4), kStored);
-  specs[4].method = 8;
+  specs[4].method = kDeflated;
   specs[5] = Entry("", "", kStored);  // empty name and data: the next record follows the header
   ZipLayout zip = BuildZip(specs);
 
@@ -109,7 +109,7 @@ TEST_F(CursorTest, FindsEveryEntryBehindNamesExtrasAndDescriptors) {
       EXPECT_EQ(Field(e.header.modTime), specs[i].modTime);
       EXPECT_EQ(Field(e.header.modDate), specs[i].modDate);
       EXPECT_EQ(Field(e.header.extraLength), specs[i].extra.size());
-      if (specs[i].method == 0) {
+      if (specs[i].method == kStored) {
         std::string data(specs[i].data.size(), '\0');
         SeekArchive(e.dataPosition(), 0);
         ReadFromFile(program.archiveHandle, &data[0], static_cast<int32_t>(data.size()));
@@ -156,7 +156,7 @@ TEST_F(CursorTest, WalkEndsQuietly) {
     uint32_t lastSignature;
   };
   const Case cases[] = {
-      {"end of central directory first", BuildSfx("", BuildZip({}).bytes), {}, 0x06054B50},
+      {"end of central directory first", BuildSfx("", BuildZip({}).bytes), {}, kEndRecordSignature},
       {"archiveBase at the end of the file", BuildSfx("", ""), {}, 0},
       {"archiveBase at the end of the file, with block",
        BuildSfx(BuildConfigBlock(0x0A, "", "", ""), ""),
@@ -167,7 +167,7 @@ TEST_F(CursorTest, WalkEndsQuietly) {
       {"central directory behind",
        BuildSfx("", BuildZip({plain}).bytes),
        {"after.txt"},
-       0x02014B50},
+       kCentralHeaderSignature},
       // The step from an entry with zero sizes lands in its data.
       {"bit 3 with zero sizes",
        BuildSfx("", BuildZip({streamed, plain}).bytes),
@@ -177,10 +177,13 @@ TEST_F(CursorTest, WalkEndsQuietly) {
       {"cut off inside a header",
        BuildSfx("", full + BuildZip({plain}).bytes.substr(0, 20)),
        {"a.txt", "b.txt"},
-       0x04034B50},
-      {"cut off inside a signature", BuildSfx("", full + "PK"), {"a.txt", "b.txt"}, 0x4B50},
+       kLocalHeaderSignature},
+      {"cut off inside a signature",
+       BuildSfx("", full + "PK"),
+       {"a.txt", "b.txt"},
+       kLocalHeaderSignature & 0xFFFF},
       {"data descriptor at the end of the file",
-       BuildSfx("", full + Le32(0x08074B50) + "0123"),
+       BuildSfx("", full + Le32(kDataDescriptorSignature) + "0123"),
        {"a.txt", "b.txt"},
        0},
       // Only the local-header signature counts, not 00 00 00 50.

@@ -173,7 +173,7 @@ TEST_F(EntryNameTest, UnicodePathRecordGivesTheNameWhenItMatchesTheRawName) {
       {"written for another name", UnicodePathRecord("other.txt", utf8)},
       {"a version this reader does not know", UnicodePathRecord(raw, utf8, 2)},
       {"an empty name", UnicodePathRecord(raw, "")},
-      {"too short for version and CRC", ExtraRecord(0x7075, "\x01\x02")},
+      {"too short for version and CRC", ExtraRecord(kUnicodePathRecordId, "\x01\x02")},
       {"runs past the extra field", UnicodePathRecord(raw, utf8).substr(0, 12)},
       {"behind a record that runs past the field",
        ExtraRecord(0x5455, "").substr(0, 2) + "\x40\x00" + UnicodePathRecord(raw, utf8)},

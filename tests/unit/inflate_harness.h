@@ -81,8 +81,9 @@ inline DecodeRun RunInflate(const std::string& data, const DecodeOptions& option
   if (header) {
     uint8_t work[2 * kEncryptionHeaderSize];
     memcpy(work + kEncryptionHeaderSize, stored.data(), kEncryptionHeaderSize);
-    archiveCursor.localHeader.flags = 1;
-    CheckPassword(work, kEncryptionHeaderSize, 1, 0x5A000000u, 0, options.password.c_str());
+    archiveCursor.localHeader.flags = kEncryptedFlag;
+    CheckPassword(work, kEncryptionHeaderSize, kEncryptedFlag, 0x5A000000u, 0,
+                  options.password.c_str());
   }
   archiveCursor.bytesLeft = static_cast<int32_t>(data.size()) + options.extraSize;
 

@@ -236,7 +236,8 @@ TEST(InflateDriver, EncryptedEntryIsDecryptedThroughTheInputFeed) {
   uint8_t work[2 * kEncryptionHeaderSize];
   std::string stored = TraditionalEncrypt(compressed, options.password, 0x5A);
   memcpy(work + kEncryptionHeaderSize, stored.data(), kEncryptionHeaderSize);
-  CheckPassword(work, kEncryptionHeaderSize, 1, 0x5A000000u, 0, options.password.c_str());
+  CheckPassword(work, kEncryptionHeaderSize, kEncryptedFlag, 0x5A000000u, 0,
+                options.password.c_str());
   for (size_t i = kEncryptionHeaderSize; i < stored.size(); ++i) {
     UpdateKeys(static_cast<uint8_t>(stored[i] ^ DecryptByte()));
   }

@@ -330,7 +330,7 @@ TEST_F(Customise, RefusedWithTheReason) {
   std::string cut = icon.substr(0, 6 + 16 * 4 + 100);
   WriteBytes(dir / "cut.ico", cut);
   // Pixels whose bytes are a ZIP local header's signature.
-  WriteBytes(dir / "zip.ico", IconFile({{16, BitmapImage(16, 0x04034B50)}}));
+  WriteBytes(dir / "zip.ico", IconFile({{16, BitmapImage(16, kLocalHeaderSignature)}}));
   const struct {
     std::string options, reason;
   } cases[] = {

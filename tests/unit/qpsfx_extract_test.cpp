@@ -126,7 +126,7 @@ TEST_F(QpsfxTest, ExtractWritesEveryEntryOrTheNamedOnes) {
 // name in UTF-8, as the stub's does on a Windows that takes UTF-8.
 TEST_F(QpsfxTest, Utf8NamesAreListedAndNamedInUtf8) {
   ZipEntrySpec cafe = Entry("Caf\xC3\xA9.txt", "c", kStored);
-  cafe.flags = 0x0800;
+  cafe.flags = kUtf8NameFlag;
   std::string sfx = MakeSfx({cafe, Entry("x.txt", "x", kStored)});
   Outcome run = Qpsfx("list " + sfx);
   EXPECT_EQ(run.out, "Caf\xC3\xA9.txt\nx.txt\n");
@@ -143,7 +143,7 @@ TEST_F(QpsfxTest, NamesOnDiskAndInJsonAreUtf8) {
   if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is missing";
   auto utf8 = [](const std::string& name) {
     ZipEntrySpec entry = Entry(name, "u", kStored);
-    entry.flags = 0x0800;
+    entry.flags = kUtf8NameFlag;
     return entry;
   };
   std::string sfx =

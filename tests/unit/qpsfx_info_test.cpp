@@ -60,7 +60,7 @@ TEST_F(QpsfxInfoTest, FileWithBlockAndEntries) {
   std::vector<ZipEntrySpec> specs(3);
   specs[0] = Entry("readme.txt", "hello", kStored);
   specs[1] = Entry("dir/data.bin", TextLikeBytes(5000, 1), kStored);
-  specs[1].method = 8;
+  specs[1].method = kDeflated;
   specs[1].crc = 0xDEADBEEFu;
   specs[2] = Entry("secret.txt", "abc", kStored);
   specs[2].password = "pw";

@@ -101,11 +101,11 @@ TEST(Wrap, CopiesEntriesByteForByteAndOnlyFixesStreamedHeaders) {
   entries[0].extra = std::string("\x55\x54\x05\x00\x01\x00\x00\x00\x00", 9);
   entries[1].name = "deflated.txt";
   entries[1].data = TextLikeBytes(5000, 4);
-  entries[1].method = 8;
+  entries[1].method = kDeflated;
   entries[1].password = "pw";
   entries[2].name = "streamed.txt";
   entries[2].data = TextLikeBytes(7000, 5);
-  entries[2].method = 8;
+  entries[2].method = kDeflated;
   entries[2].streamed = true;
   ZipLayout zip = BuildZip(entries);
   WriteBytes(dir / "in.zip", zip.bytes);
@@ -143,7 +143,8 @@ TEST(Wrap, RefusesWhatTheStubCannotExtractSafely) {
     e.name = name;
     e.data = "data";
     e.method = method;
-    e.payload = method == 0 || method == 8 ? std::nullopt : std::optional<std::string>("data");
+    e.payload = method == kStored || method == kDeflated ? std::nullopt
+                                                         : std::optional<std::string>("data");
     return e;
   };
   std::vector<Case> cases = {
@@ -192,7 +193,7 @@ TEST(Wrap, KeepsUtf8NamesAndNamesThoseTheStubRefuses) {
   recorded.extra = UnicodePathRecord(raw, "\xE6\x97\xA5.txt");
   auto utf8 = [](const std::string& name) {
     ZipEntrySpec entry = Entry(name, "u", kStored);
-    entry.flags = 0x0800;
+    entry.flags = kUtf8NameFlag;
     return entry;
   };
   std::string zip = dir / "in.zip";

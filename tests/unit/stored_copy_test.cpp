@@ -49,7 +49,7 @@ class StoredCopyTest : public ::testing::Test {
     archiveCursor.localHeader = entries[0].header;
     SeekArchive(entries[0].dataPosition(), 0);
     archiveCursor.bytesLeft = static_cast<int32_t>(archiveCursor.localHeader.compressedSize);
-    if (archiveCursor.localHeader.flags & 1) {
+    if (archiveCursor.localHeader.flags & kEncryptedFlag) {
       uint8_t work[2 * kEncryptionHeaderSize];
       ReadFromFile(program.archiveHandle, work + kEncryptionHeaderSize, kEncryptionHeaderSize);
       EXPECT_TRUE(CheckPassword(work, kEncryptionHeaderSize, archiveCursor.localHeader.flags,

@@ -534,7 +534,7 @@ TEST_F(WalkTest, NamesThatOnlyLookDangerousAreExtracted) {
 TEST_F(WalkTest, Utf8NamesAreListedAndWrittenInTheAnsiCodePage) {
   auto utf8 = [](const std::string& name, const std::string& data) {
     ZipEntrySpec entry = Entry(name, data, kStored);
-    entry.flags = 0x0800;
+    entry.flags = kUtf8NameFlag;
     return entry;
   };
   std::string raw = "dos-na\x8Bve.txt";
@@ -569,7 +569,7 @@ TEST_F(WalkTest, OnAUtf8ProcessEveryNameIsWrittenInUtf8) {
   ScopedCodePages codePages(kUtf8CodePage, 1252);
   auto utf8 = [](const std::string& name, const std::string& data) {
     ZipEntrySpec entry = Entry(name, data, kStored);
-    entry.flags = 0x0800;
+    entry.flags = kUtf8NameFlag;
     return entry;
   };
   std::string raw = "dos-na\x8Bve.txt";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/zip_format.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/console_ui.h"
 #include "tools/qpsfx/text_encoding.h"
@@ -20,8 +21,6 @@ struct ListOptions {
   bool longFormat = false;
   bool json = false;
 };
-
-const uint16_t kEncryptedFlag = 0x0001;
 
 // The header of each list item, in list order: the list holds the names the walk
 // met, so each item takes the first header of its name not taken yet.
@@ -39,8 +38,8 @@ std::vector<const HeaderRecord*> HeadersInListOrder(const std::vector<std::strin
 }
 
 std::string MethodName(uint16_t method) {
-  if (method == 0) return "stored";
-  if (method == 8) return "deflate";
+  if (method == kStored) return "stored";
+  if (method == kDeflated) return "deflate";
   return std::to_string(method);
 }
 

@@ -2,7 +2,7 @@
 // walks the archive forward through its local headers only, so every local
 // header must carry the entry's true sizes, and entries must follow each other
 // with nothing between them but data descriptors that carry their signature.
-// Wrap checks that, fixes streamed entries, refuses what the stub cannot
+// Wrap checks that (wrap_entries.h), fixes streamed entries, refuses what the stub cannot
 // extract safely, and copies everything else byte for byte.
 #include <errno.h>
 #include <stdio.h>
@@ -13,19 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "archive/entry_name_encoding.h"
-#include "integrity/crc32.h"
-#include "platform/memory.h"
 #include "startup/config_block.h"
 #include "startup/image_end.h"
 #include "tools/qpsfx/commands.h"
 #include "tools/qpsfx/config_options.h"
-#include "tools/qpsfx/entry_names.h"
 #include "tools/qpsfx/refusal.h"
 #include "tools/qpsfx/sfx_writer.h"
 #include "tools/qpsfx/stub_check.h"
-#include "tools/qpsfx/text_encoding.h"
 #include "tools/qpsfx/voice.h"
+#include "tools/qpsfx/wrap_entries.h"
 #include "tools/qpsfx/zip_format.h"
 #include "tools/qpsfx/zip_reader.h"
 
@@ -45,139 +41,6 @@ enum class OldBlock { kNone, kKept, kReplaced, kDropped };
 
 // The piece of an entry's data copied at a time.
 const size_t kCopyPiece = size_t(1) << 20;
-
-// One entry as it will be copied: where its pieces stand in the input.
-struct LocalEntry {
-  const CentralEntry* central = nullptr;
-  std::string header;      // the local header with name and extra field
-  std::string descriptor;  // the data descriptor as it stands, if any
-  size_t headerAt = 0;
-  size_t dataAt = 0;          // after name and extra field
-  size_t dataEnd = 0;         // after the compressed data
-  size_t descriptorSize = 0;  // 16 with signature, 12 without, 0 for none
-  bool rewriteSizes = false;
-  uint64_t newOffset = 0;
-};
-
-[[noreturn]] void RefuseEntry(const CentralEntry& entry, const std::string& reason) {
-  Refuse("entry " + entry.name + ": " + reason);
-}
-
-const unsigned char* At(const std::string& bytes, size_t offset) {
-  return reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
-}
-
-void CheckCentralEntry(const CentralEntry& entry) {
-  std::string reason = UnsafeNameReason(entry.name);
-  if (!reason.empty()) RefuseEntry(entry, reason);
-  if (entry.method != 0 && entry.method != 8) {
-    RefuseEntry(entry, "compression method " + std::to_string(entry.method) +
-                           "; the stub extracts stored (0) and deflated (8) entries only");
-  }
-  if (entry.flags & kFlagStrongEncryption) {
-    RefuseEntry(entry, "strong encryption, which the stub cannot decrypt");
-  }
-  if ((entry.flags & kFlagEncrypted) && entry.compressedSize < 12) {
-    RefuseEntry(entry, "encrypted, but shorter than its encryption header");
-  }
-}
-
-// Finds the entry's local header and data, and what follows the data.
-LocalEntry LocateEntry(const InputFile& input, const ZipDirectory& directory,
-                       const CentralEntry& entry) {
-  LocalEntry local;
-  local.central = &entry;
-  int64_t headerAt = static_cast<int64_t>(entry.localOffset) + directory.offsetShift;
-  std::string fixed;
-  if (headerAt >= 0 &&
-      static_cast<uint64_t>(headerAt) + kLocalHeaderSize <= directory.centralStart) {
-    fixed = input.Read(static_cast<uint64_t>(headerAt), kLocalHeaderSize);
-  }
-  if (fixed.size() < kLocalHeaderSize || GetLe32(At(fixed, 0)) != kLocalHeaderSig) {
-    RefuseEntry(entry, "no local header where the central directory puts it");
-  }
-  local.headerAt = static_cast<size_t>(headerAt);
-  const unsigned char* header = At(fixed, 0);
-  uint16_t flags = GetLe16(header + 6);
-  uint16_t method = GetLe16(header + 8);
-  size_t nameLength = GetLe16(header + 26);
-  size_t extraLength = GetLe16(header + 28);
-  local.dataAt = local.headerAt + kLocalHeaderSize + nameLength + extraLength;
-  local.dataEnd = local.dataAt + entry.compressedSize;
-  if (local.dataEnd > directory.centralStart) {
-    RefuseEntry(entry, "its data runs into the central directory");
-  }
-  local.header = fixed + input.Read(local.headerAt + kLocalHeaderSize, nameLength + extraLength);
-  if (local.header.compare(kLocalHeaderSize, nameLength, entry.name) != 0 ||
-      nameLength != entry.name.size()) {
-    RefuseEntry(entry, "the local header names another entry");
-  }
-  if (HasZip64Extra(At(local.header, kLocalHeaderSize + nameLength), extraLength)) {
-    RefuseEntry(entry, "it has Zip64 records, which the stub does not read");
-  }
-  if (method != entry.method || (flags & (kFlagEncrypted | kFlagDataDescriptor)) !=
-                                    (entry.flags & (kFlagEncrypted | kFlagDataDescriptor))) {
-    RefuseEntry(entry, "the local header's method or flags differ from the central directory");
-  }
-  bool sizesMatch = GetLe32(header + 14) == entry.crc32 &&
-                    GetLe32(header + 18) == entry.compressedSize &&
-                    GetLe32(header + 22) == entry.uncompressedSize;
-  if (!sizesMatch) {
-    // Streamed entries leave the header's sizes at zero and give them in a data
-    // descriptor; the stub needs them in the header to find the next entry.
-    if (!(flags & kFlagDataDescriptor)) {
-      RefuseEntry(entry, "the local header's CRC-32 or sizes differ from the central directory");
-    }
-    local.rewriteSizes = true;
-  }
-  size_t room = directory.centralStart - local.dataEnd;
-  std::string behindBytes = input.Read(local.dataEnd, std::min<size_t>(room, 16));
-  const unsigned char* behind = At(behindBytes, 0);
-  if (room >= 16 && GetLe32(behind) == kDataDescriptorSig && GetLe32(behind + 4) == entry.crc32) {
-    local.descriptorSize = 16;
-  } else if ((flags & kFlagDataDescriptor) && room >= 12 && GetLe32(behind) == entry.crc32 &&
-             GetLe32(behind + 4) == entry.compressedSize &&
-             GetLe32(behind + 8) == entry.uncompressedSize) {
-    local.descriptorSize = 12;
-  }
-  local.descriptor = behindBytes.substr(0, local.descriptorSize);
-  return local;
-}
-
-// Why the stub will refuse the entry's name, as its own conversion decides it on
-// a Windows that takes UTF-8, or where Windows before 10 version 1903 with code
-// page 1252 refuses it for want of an ANSI form; empty when neither will.
-std::string NameRefusal(const LocalEntry& local) {
-  StartCrcTable();
-  const unsigned char* header = At(local.header, 0);
-  uint16_t flags = GetLe16(header + 6);
-  int32_t nameLength = GetLe16(header + 26);
-  int32_t extraLength = GetLe16(header + 28);
-  const uint8_t* name = header + kLocalHeaderSize;
-  const uint8_t* extra = name + nameLength;
-  const uint8_t* utf8 = name;
-  int32_t utf8Length = nameLength;
-  if (!(flags & kFlagUtf8Name)) {
-    utf8Length = FindUnicodePathName(extra, extraLength, name, nameLength, &utf8);
-    if (utf8Length <= 0) return std::string();
-  }
-  std::string text(reinterpret_cast<const char*>(utf8), utf8Length);
-  text = text.substr(0, text.find('\0'));
-  std::string where =
-      (flags & kFlagUtf8Name) ? std::string("its name") : "its Unicode Path name " + text;
-  char converted[kMaxEntryNameLength + 64 + 1];
-  if (ConvertEntryName(flags, name, nameLength, extra, extraLength, converted,
-                       sizeof converted - 1) == kNameUnconvertible) {
-    if (!IsValidUtf8(text) || text.empty()) {
-      return where + " is marked as UTF-8 but is not: the stub refuses it";
-    }
-    return where + " is too long for the stub";
-  }
-  std::vector<std::string> missing = CharactersOutsideCp1252(text);
-  if (missing.empty()) return std::string();
-  return "code page 1252 lacks " + JoinList(missing) + " of " + where +
-         ": the stub refuses it on Windows before 10 version 1903 with that ANSI code page";
-}
 
 // The configuration block of an SFX file given as the input, as it stands; empty
 // for a plain ZIP archive or an SFX file without one.
@@ -221,43 +84,6 @@ ZipDirectory ReadDirectory(const WrapOptions& options, const InputFile& input) {
   return directory;
 }
 
-// Every entry checked and located, with warnings (unless quiet) about names the
-// stub or Windows may refuse.
-std::vector<LocalEntry> LocateEntries(const WrapOptions& options, const InputFile& input,
-                                      const ZipDirectory& directory) {
-  std::vector<LocalEntry> locals;
-  for (const CentralEntry& entry : directory.entries) {
-    CheckCentralEntry(entry);
-    locals.push_back(LocateEntry(input, directory, entry));
-    std::string refusal = NameRefusal(locals.back());
-    if (!refusal.empty() && !options.quiet) {
-      PrintWarning("entry " + entry.name + ": " + refusal);
-    }
-    if (entry.name.size() > kMaxEntryNameLength && !options.quiet) {
-      PrintWarning("entry " + entry.name + ": its name is " + std::to_string(entry.name.size()) +
-                   " bytes long; below a deep folder Windows may refuse it");
-    }
-  }
-  return locals;
-}
-
-// The entries in the order the stub meets them, that of their local headers;
-// refused when one header lies inside the data of the entry before it.
-std::vector<LocalEntry*> HeaderOrder(std::vector<LocalEntry>& locals) {
-  std::vector<LocalEntry*> order;
-  for (LocalEntry& local : locals) order.push_back(&local);
-  std::stable_sort(order.begin(), order.end(), [](const LocalEntry* a, const LocalEntry* b) {
-    return a->headerAt < b->headerAt;
-  });
-  for (size_t i = 1; i < order.size(); ++i) {
-    if (order[i]->headerAt < order[i - 1]->dataEnd + order[i - 1]->descriptorSize) {
-      RefuseEntry(*order[i]->central,
-                  "its local header lies inside the data of entry " + order[i - 1]->central->name);
-    }
-  }
-  return order;
-}
-
 // Copies one entry: its local header (given the true sizes when it was streamed),
 // its data and its data descriptor (given a signature when it had none).
 void CopyEntry(const WrapOptions& options, const InputFile& input, LocalEntry& local,
@@ -272,7 +98,9 @@ void CopyEntry(const WrapOptions& options, const InputFile& input, LocalEntry& l
     SetLe32(header, 22, entry.uncompressedSize);
   }
   std::string descriptor;
-  if (local.descriptorSize == 12) PutLe32(descriptor, kDataDescriptorSig);
+  if (local.descriptorSize == kDataDescriptorSize - kSignatureSize) {
+    PutLe32(descriptor, kDataDescriptorSignature);
+  }
   descriptor += local.descriptor;
   std::string error;
   if (!writer.Write(header, error)) Refuse(error);
@@ -314,7 +142,7 @@ int RunWrap(const WrapOptions& options) {
   }
   if (fate == OldBlock::kKept) block = oldBlock;
   ZipDirectory directory = ReadDirectory(options, input);
-  std::vector<LocalEntry> locals = LocateEntries(options, input, directory);
+  std::vector<LocalEntry> locals = LocateEntries(input, directory, options.quiet);
   std::vector<LocalEntry*> order = HeaderOrder(locals);
 
   std::string error;

@@ -164,7 +164,7 @@ void PackStreamed(const Source& source, const PackSettings& settings, PackedEntr
   fields.uncompressedSize = static_cast<uint32_t>(size);
   fields.compressedSize = static_cast<uint32_t>(size);
   if (deflater && deflater->Size() < size) {
-    fields.method = 8;
+    fields.method = kDeflated;
     fields.versionNeeded = 20;
     fields.compressedSize = static_cast<uint32_t>(deflater->Size());
     packed.deflated = deflater->File();
@@ -228,7 +228,7 @@ PackedEntry PackSource(const Source& source, const PackSettings& settings,
   try {
     EntryFields& fields = packed.fields;
     fields.name = source.name;
-    if (!IsAscii(source.name)) fields.flags |= kFlagUtf8Name;
+    if (!IsAscii(source.name)) fields.flags |= kUtf8NameFlag;
     DosDateTime time = settings.fixedTime ? settings.time : DosTimeFromUnix(source.mtime, false);
     fields.modTime = time.time;
     fields.modDate = time.date;
@@ -243,7 +243,7 @@ PackedEntry PackSource(const Source& source, const PackSettings& settings,
       PackStreamed(source, settings, packed);
       packed.headerRandom = headerRandom;
       if (!settings.password.empty()) {
-        fields.flags |= kFlagEncrypted;
+        fields.flags |= kEncryptedFlag;
         fields.versionNeeded = 20;
         fields.compressedSize += kEncryptionHeaderSize;
       }
@@ -254,7 +254,7 @@ PackedEntry PackSource(const Source& source, const PackSettings& settings,
     fields.uncompressedSize = static_cast<uint32_t>(data.size());
     std::string deflated;
     if (Compress(data, settings, deflated)) {
-      fields.method = 8;
+      fields.method = kDeflated;
       fields.versionNeeded = 20;
       data.swap(deflated);
     }
@@ -263,7 +263,7 @@ PackedEntry PackSource(const Source& source, const PackSettings& settings,
       unsigned char random[11];
       std::copy(headerRandom.begin(), headerRandom.end(), random);
       EncryptEntryData(data, settings.password, static_cast<uint8_t>(fields.crc32 >> 24), random);
-      fields.flags |= kFlagEncrypted;
+      fields.flags |= kEncryptedFlag;
       fields.versionNeeded = 20;
     }
     fields.compressedSize = static_cast<uint32_t>(data.size());

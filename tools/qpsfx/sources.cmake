@@ -26,6 +26,7 @@ set(QPSFX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text_encoding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/voice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/walk_session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wrap_entries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zip_crypt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zip_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zip_reader.cpp)

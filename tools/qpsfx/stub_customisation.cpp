@@ -20,7 +20,6 @@ const size_t kVersionKeyCount = sizeof kVersionKeys / sizeof kVersionKeys[0];
 namespace {
 
 const uint16_t kDefaultLanguage = 0x409;
-const char kLocalHeaderSignature[] = "PK\x03\x04";
 const uint32_t kMaxNodeLength = 0xFFFF;
 
 // Icon files: a 6-byte header (reserved, type 1, count) and a 16-byte entry an
@@ -492,7 +491,9 @@ bool BuildStubImage(const StubCustomisation& customisation, StubImage& stub, std
     if (!WriteResources(stub.bytes, tree, error)) return false;
     // Readers that walk a file forward from its start would take these bytes for
     // an entry; the stock stub never holds them, and a customised one must not.
-    if (stub.bytes.find(std::string(kLocalHeaderSignature, 4)) != std::string::npos) {
+    std::string signature;
+    PutLe32(signature, kLocalHeaderSignature);
+    if (stub.bytes.find(signature) != std::string::npos) {
       error =
           "the customised stub would hold the bytes 50 4B 03 04 of a ZIP local header, which "
           "readers that scan the file from its start take for an entry: change the icon's "

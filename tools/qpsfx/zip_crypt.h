@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "archive/zip_format.h"
+
 // Bytes for the encryption headers: the system's random source, or, when a seed
 // is given, a fixed sequence, so that tests can compare two runs.
 class HeaderRandom {
@@ -20,9 +22,6 @@ class HeaderRandom {
   bool seeded_ = false;
   std::mt19937_64 generator_;
 };
-
-// The bytes the encryption header adds in front of an entry's data.
-const uint32_t kEncryptionHeaderSize = 12;
 
 // Encrypts one entry's data a piece at a time: the 12-byte encryption header
 // first, then the payload in order.

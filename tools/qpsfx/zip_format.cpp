@@ -27,7 +27,7 @@ void PutSharedFields(std::string& out, const EntryFields& entry) {
 
 std::string LocalHeaderBytes(const EntryFields& entry) {
   std::string out;
-  PutLe32(out, kLocalHeaderSig);
+  PutLe32(out, kLocalHeaderSignature);
   PutSharedFields(out, entry);
   PutLe16(out, 0);  // no extra field: nothing in it would be the same on every run
   out += entry.name;
@@ -36,7 +36,7 @@ std::string LocalHeaderBytes(const EntryFields& entry) {
 
 std::string CentralRecordBytes(const EntryFields& entry, uint32_t localHeaderOffset) {
   std::string out;
-  PutLe32(out, kCentralHeaderSig);
+  PutLe32(out, kCentralHeaderSignature);
   PutLe16(out, entry.versionNeeded);  // made by: MS-DOS attributes, the stub's world
   PutSharedFields(out, entry);
   PutLe16(out, 0);  // extra field
@@ -52,7 +52,7 @@ std::string CentralRecordBytes(const EntryFields& entry, uint32_t localHeaderOff
 std::string EndRecordBytes(uint32_t entries, uint32_t centralSize, uint32_t centralOffset,
                            const std::string& comment) {
   std::string out;
-  PutLe32(out, kEndRecordSig);
+  PutLe32(out, kEndRecordSignature);
   PutLe16(out, 0);  // this disk
   PutLe16(out, 0);  // disk of the central directory
   PutLe16(out, entries);

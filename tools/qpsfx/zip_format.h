@@ -1,26 +1,13 @@
 // ZIP record layouts as qpsfx writes and reads them: little-endian field
-// helpers, the record signatures, the fields of one entry, and DOS times.
+// helpers, the fields of one entry, and DOS times. The signatures, sizes, flag
+// bits and methods are archive/zip_format.h's.
 #pragma once
 
 #include <stdint.h>
 
 #include <string>
 
-const uint32_t kLocalHeaderSig = 0x04034B50;
-const uint32_t kCentralHeaderSig = 0x02014B50;
-const uint32_t kEndRecordSig = 0x06054B50;
-const uint32_t kDataDescriptorSig = 0x08074B50;
-const uint32_t kZip64EndRecordSig = 0x06064B50;
-const uint32_t kZip64LocatorSig = 0x07064B50;
-
-const size_t kLocalHeaderSize = 30;
-const size_t kCentralHeaderSize = 46;
-const size_t kEndRecordSize = 22;
-
-const uint16_t kFlagEncrypted = 0x0001;
-const uint16_t kFlagDataDescriptor = 0x0008;
-const uint16_t kFlagStrongEncryption = 0x0040;
-const uint16_t kFlagUtf8Name = 0x0800;
+#include "archive/zip_format.h"
 
 // The stub keeps sizes and positions in signed 32-bit variables, so the whole
 // SFX file must stay below 2 GiB.

@@ -14,7 +14,6 @@
 namespace {
 
 const size_t kMaxCommentLength = 0xFFFF;
-const size_t kZip64LocatorSize = 20;
 const size_t kSpoolPiece = size_t(1) << 20;
 
 const unsigned char* At(const std::string& bytes, size_t offset) {
@@ -30,7 +29,7 @@ bool FindEndRecord(const std::string& bytes, size_t& found) {
   bool fallback = false;
   size_t fallbackAt = 0;
   for (size_t at = bytes.size() - kEndRecordSize + 1; at-- > lowest;) {
-    if (GetLe32(At(bytes, at)) != kEndRecordSig) continue;
+    if (GetLe32(At(bytes, at)) != kEndRecordSignature) continue;
     size_t end = at + kEndRecordSize + GetLe16(At(bytes, at + 20));
     if (end == bytes.size()) {
       found = at;
@@ -102,7 +101,7 @@ bool HasZip64Extra(const unsigned char* extra, size_t size) {
   while (at + 4 <= size) {
     uint16_t id = GetLe16(extra + at);
     uint16_t length = GetLe16(extra + at + 2);
-    if (id == 0x0001) return true;
+    if (id == kZip64ExtraId) return true;
     at += 4 + length;
   }
   return false;
@@ -129,8 +128,8 @@ bool ReadZipDirectory(const InputFile& file, ZipDirectory& directory, std::strin
   uint32_t centralOffset = GetLe32(record + 16);
   std::string locator =
       end >= kZip64LocatorSize ? file.Read(end - kZip64LocatorSize, 4) : std::string();
-  if ((locator.size() == 4 && GetLe32(At(locator, 0)) == kZip64LocatorSig) || entries == 0xFFFF ||
-      centralSize == 0xFFFFFFFF || centralOffset == 0xFFFFFFFF) {
+  if ((locator.size() == 4 && GetLe32(At(locator, 0)) == kZip64LocatorSignature) ||
+      entries == 0xFFFF || centralSize == 0xFFFFFFFF || centralOffset == 0xFFFFFFFF) {
     error = "the archive has Zip64 records, which the stub does not read";
     return false;
   }
@@ -151,7 +150,7 @@ bool ReadZipDirectory(const InputFile& file, ZipDirectory& directory, std::strin
   end = centralSize;
   size_t at = 0;
   for (uint32_t i = 0; i < entries; ++i) {
-    if (at + kCentralHeaderSize > end || GetLe32(At(bytes, at)) != kCentralHeaderSig) {
+    if (at + kCentralHeaderSize > end || GetLe32(At(bytes, at)) != kCentralHeaderSignature) {
       error = "the central directory is damaged at record " + std::to_string(i + 1);
       return false;
     }

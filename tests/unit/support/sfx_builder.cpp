@@ -110,23 +110,23 @@ ZipLayout BuildZip(const std::vector<ZipEntrySpec>& entries, bool centralDirecto
     std::string payload;
     if (e.payload) {
       payload = *e.payload;
-    } else if (e.method == 8) {
+    } else if (e.method == kDeflated) {
       payload = RawDeflate(e.data, e.level);
     } else {
       payload = e.data;
     }
     uint16_t flags = e.flags;
-    if (!e.password.empty()) flags |= 1;
-    if (e.streamed) flags |= 8;
+    if (!e.password.empty()) flags |= kEncryptedFlag;
+    if (e.streamed) flags |= kDeferredSizesFlag;
     if (!e.password.empty()) {
-      uint8_t check =
-          (flags & 8) ? static_cast<uint8_t>(e.modTime >> 8) : static_cast<uint8_t>(crc >> 24);
+      uint8_t check = (flags & kDeferredSizesFlag) ? static_cast<uint8_t>(e.modTime >> 8)
+                                                   : static_cast<uint8_t>(crc >> 24);
       payload = TraditionalEncrypt(payload, e.password, check);
     }
     uint32_t offset = static_cast<uint32_t>(layout.bytes.size());
     layout.headerOffsets.push_back(offset);
     std::string& out = layout.bytes;
-    Put32(out, 0x04034B50u);
+    Put32(out, kLocalHeaderSignature);
     Put16(out, 20);
     Put16(out, flags);
     Put16(out, e.method);
@@ -143,12 +143,12 @@ ZipLayout BuildZip(const std::vector<ZipEntrySpec>& entries, bool centralDirecto
     out += payload;
     int descriptors = e.descriptorsAfter + (e.streamed ? 1 : 0);
     for (int i = 0; i < descriptors; ++i) {
-      if (e.descriptorSignature) Put32(out, 0x08074B50u);
+      if (e.descriptorSignature) Put32(out, kDataDescriptorSignature);
       Put32(out, e.descriptorCrc ? *e.descriptorCrc : crc);
       Put32(out, static_cast<uint32_t>(payload.size()));
       Put32(out, size);
     }
-    Put32(central, 0x02014B50u);
+    Put32(central, kCentralHeaderSignature);
     Put16(central, 20);
     Put16(central, 20);
     Put16(central, flags);
@@ -170,7 +170,7 @@ ZipLayout BuildZip(const std::vector<ZipEntrySpec>& entries, bool centralDirecto
   if (centralDirectory) {
     uint32_t centralOffset = base + static_cast<uint32_t>(layout.bytes.size());
     layout.bytes += central;
-    Put32(layout.bytes, 0x06054B50u);
+    Put32(layout.bytes, kEndRecordSignature);
     Put16(layout.bytes, 0);
     Put16(layout.bytes, 0);
     Put16(layout.bytes, static_cast<uint32_t>(entries.size()));
@@ -284,7 +284,7 @@ std::string UnicodePathRecord(const std::string& rawName, const std::string& utf
   std::string body(1, static_cast<char>(version));
   uint32_t crc = ZipCrc(rawName);
   for (int i = 0; i < 4; ++i) body += static_cast<char>(crc >> (8 * i));
-  return ExtraRecord(0x7075, body + utf8Name);
+  return ExtraRecord(kUnicodePathRecordId, body + utf8Name);
 }
 
 ScopedCodePages::ScopedCodePages(int32_t process, int32_t system) {

@@ -7,18 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "archive/zip_format.h"
 #include "platform/types.h"
 
 struct ZipEntrySpec {
   std::string name;
-  std::string data;          // the plain bytes of the entry
-  uint16_t method = 0;       // 0 stored, 8 deflated (zlib, raw), anything else as given
-  int level = 6;             // zlib level for method 8
-  std::string password;      // not empty: traditional encryption
-  uint16_t flags = 0;        // ORed into the header's flags (bit 0 and 3 are set as needed)
-  std::string extra;         // the extra field
-  bool streamed = false;     // bit 3, zero CRC and sizes in the header, descriptor behind the data
-  int descriptorsAfter = 0;  // data descriptors (with signature) behind the data, true sizes kept
+  std::string data;           // the plain bytes of the entry
+  uint16_t method = kStored;  // kStored, kDeflated (zlib, raw), anything else as given
+  int level = 6;              // zlib level for method 8
+  std::string password;       // not empty: traditional encryption
+  uint16_t flags = 0;         // ORed into the header's flags (bits 0 and 3 are set as needed)
+  std::string extra;          // the extra field
+  bool streamed = false;      // bit 3, zero CRC and sizes in the header, descriptor behind the data
+  int descriptorsAfter = 0;   // data descriptors (with signature) behind the data, true sizes kept
   bool descriptorSignature = true;        // false: descriptors without their signature
   std::optional<uint32_t> descriptorCrc;  // overrides the CRC-32 in the descriptors only
   std::optional<uint32_t> crc;            // overrides the CRC-32 written in the header
@@ -50,7 +51,7 @@ std::string BuildSfx(const std::string& block, const std::string& archive,
 
 // An extra field record: id, the size of body, body.
 std::string ExtraRecord(uint16_t id, const std::string& body);
-// The Unicode Path record (0x7075) other zippers add to a raw name: version, the
+// The Unicode Path record (kUnicodePathRecordId) other zippers add to a raw name: version, the
 // raw name's CRC-32 and the UTF-8 name.
 std::string UnicodePathRecord(const std::string& rawName, const std::string& utf8Name,
                               uint8_t version = 1);
@@ -102,10 +103,6 @@ struct ScopedCodePages {
   ScopedCodePages(const ScopedCodePages&) = delete;
   ScopedCodePages& operator=(const ScopedCodePages&) = delete;
 };
-
-// Compression methods of ZipEntrySpec::method.
-const uint16_t kStored = 0;
-const uint16_t kDeflated = 8;
 
 // An entry of the given name, plain bytes and method, everything else as
 // ZipEntrySpec sets it.
