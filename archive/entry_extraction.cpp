@@ -81,14 +81,24 @@ bool PassesLinkBelowTarget(Walk& walk) {
   return false;
 }
 
+// The slot of readyFolders that the folder takes.
+char* ReadyFolderSlot(WalkTexts& t, const char* folder) {
+  const uint32_t kHashFactor = 31;
+  uint32_t hash = 0;
+  for (; *folder; ++folder) hash = hash * kHashFactor + static_cast<uint8_t>(*folder);
+  return t.readyFolders[hash & (kReadyFolderSlots - 1)];
+}
+
 // Makes the entry's folder, as far as it is missing; false, after saying so,
-// when it cannot be made or a link stands on the way to it. The folder of the
-// entry before, when that one was written, is taken as it was found.
+// when it cannot be made or a link stands on the way to it. A folder made or
+// found before in this walk, since the last entry that failed, is taken as it
+// was found.
 bool MakeEntryFolder(Walk& walk) {
   WalkTexts& t = *walk.texts;
-  if (TextsEqual(t.folderPath, t.readyFolder)) return true;
+  char* slot = ReadyFolderSlot(t, t.folderPath);
+  if (TextsEqual(t.folderPath, slot)) return true;
   if (!PassesLinkBelowTarget(walk) && CreateFolderChain(t.folderPath)) {
-    memcpy(t.readyFolder, t.folderPath, TextLength(t.folderPath) + 1u);
+    memcpy(slot, t.folderPath, TextLength(t.folderPath) + 1u);
     return true;
   }
   ShowPathMessage("Error in directory ", t.folderPath, kIconWarning);
@@ -184,7 +194,7 @@ EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
 // Nothing found in the folders of this walk so far is taken for granted: at
 // the start and the end of a walk, and when an entry failed.
 void ForgetReadyFolder(Walk& walk) {
-  walk.texts->readyFolder[0] = 0;
+  for (char* folder : walk.texts->readyFolders) folder[0] = 0;
   ForgetEntryFolders();
 }
 

@@ -10,6 +10,10 @@
 #include "platform/files.h"
 
 const int32_t kMaxExtraLength = 0xFFFF;
+// Folders a walk remembers as ready: more than an archive's entries usually
+// spread over, so that entries in archive order that is not folder order still
+// find theirs (a power of two; 256 slots hold 132 KiB of paths).
+const uint32_t kReadyFolderSlots = 256;
 
 // The texts of one walk, obtained together and released together.
 struct WalkTexts {
@@ -18,10 +22,12 @@ struct WalkTexts {
   uint8_t extraField[kMaxExtraLength];
   char fullPath[kPathCapacity];
   char folderPath[kPathCapacity];
-  // The entry folder made or found last in this walk, with no link on the way:
-  // the next entry in it needs no lookup. Empty when the last entry failed.
-  char readyFolder[kPathCapacity];
   char temporaryPath[kTemporaryPathCapacity];
+  // Entry folders made or found in this walk, with no link on the way: a further
+  // entry in one of them needs no lookup. A folder's slot is picked by a hash of
+  // its path; a folder that takes a slot drops the one before. All are emptied
+  // when an entry fails.
+  char readyFolders[kReadyFolderSlots][kPathCapacity];
 };
 
 // How the extraction of one selected entry ended.

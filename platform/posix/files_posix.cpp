@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <set>
 #include <string>
 
@@ -127,9 +128,7 @@ struct ParentFolder {
 // The folder of the output file being written, held open from the creation of
 // the file to its rename or removal: both happen in the very folder that was
 // reached without links, whatever stands at its path meanwhile. One entry is
-// written at a time. The folder stays open for the next entry in it (a walk
-// writes many entries into one folder) until an entry in it fails or the walk
-// forgets its folders.
+// written at a time.
 struct OutputFolder {
   int fd = -1;
   std::string path;       // the folder's POSIX path, as it was opened
@@ -137,10 +136,18 @@ struct OutputFolder {
 };
 OutputFolder outputFolder;
 
+// The folders output went to, kept open for further entries in them (a walk
+// writes many entries into each folder, in any order) until an entry fails or
+// the walk forgets its folders; by POSIX path. When kOpenFoldersKept are open,
+// all are closed before another is opened.
+std::map<std::string, int> openFolders;
+const size_t kOpenFoldersKept = 128;
+
 void CloseOutputFolder() {
   // A file still in flight is noted by this folder's descriptor.
   if (!outputFolder.temporary.empty()) hasInFlightPath = 0;
-  if (outputFolder.fd >= 0) close(outputFolder.fd);
+  for (const auto& folder : openFolders) close(folder.second);
+  openFolders.clear();
   outputFolder = OutputFolder();
 }
 
@@ -148,11 +155,19 @@ void CloseOutputFolder() {
 // it is open already; -1 when it cannot be reached that way.
 int OutputFolderAt(const std::string& folderPath) {
   if (outputFolder.fd >= 0 && outputFolder.path == folderPath) return outputFolder.fd;
-  CloseOutputFolder();
-  int fd = OpenFolderBeneath(folderPath);
-  if (fd < 0) return -1;
+  auto found = openFolders.find(folderPath);
+  int fd;
+  if (found != openFolders.end()) {
+    fd = found->second;
+  } else {
+    if (openFolders.size() >= kOpenFoldersKept) CloseOutputFolder();
+    fd = OpenFolderBeneath(folderPath);
+    if (fd < 0) return -1;
+    openFolders[folderPath] = fd;
+  }
   outputFolder.fd = fd;
   outputFolder.path = folderPath;
+  outputFolder.temporary.clear();
   return fd;
 }
 
