@@ -131,8 +131,8 @@ bool CloseOutputFile(Walk& walk) {
 // Decodes the entry's dataSize bytes, which follow the cursor's position, into
 // entryOutput. False when its method is unknown.
 bool DecodeEntryData(int32_t dataSize) {
-  EntryInput input = {archiveCursor.file, dataSize, (archiveCursor.localHeader.flags & kEncryptedFlag) != 0,
-                      &cryptKeys};
+  EntryInput input = {archiveCursor.file, dataSize,
+                      (archiveCursor.localHeader.flags & kEncryptedFlag) != 0, &cryptKeys};
   if (archiveCursor.localHeader.method == kStored) {
     CopyStoredEntry(input, entryOutput);
   } else if (archiveCursor.localHeader.method == kDeflated) {

@@ -14,7 +14,6 @@ struct CryptKeys {
 // behind the entry's encryption header, where its data begins.
 extern CryptKeys cryptKeys;
 
-
 void InitKeys(CryptKeys& keys, const char* password);
 void UpdateKeys(CryptKeys& keys, uint8_t plain);
 uint8_t DecryptByte(const CryptKeys& keys);

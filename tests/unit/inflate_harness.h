@@ -83,7 +83,8 @@ inline DecodeRun RunInflate(const std::string& data, const DecodeOptions& option
   if (header) {
     uint8_t work[2 * kEncryptionHeaderSize];
     memcpy(work + kEncryptionHeaderSize, stored.data(), kEncryptionHeaderSize);
-    CheckPassword(keys, work, kEncryptionHeaderSize, kEncryptedFlag, 0x5A000000u, 0, options.password.c_str());
+    CheckPassword(keys, work, kEncryptionHeaderSize, kEncryptedFlag, 0x5A000000u, 0,
+                  options.password.c_str());
   }
 
   int sockets[2] = {-1, -1};

@@ -237,7 +237,8 @@ TEST(InflateDriver, EncryptedEntryIsDecryptedThroughTheInputFeed) {
   std::string stored = TraditionalEncrypt(compressed, options.password, 0x5A);
   memcpy(work + kEncryptionHeaderSize, stored.data(), kEncryptionHeaderSize);
   CryptKeys keys;
-  CheckPassword(keys, work, kEncryptionHeaderSize, kEncryptedFlag, 0x5A000000u, 0, options.password.c_str());
+  CheckPassword(keys, work, kEncryptionHeaderSize, kEncryptedFlag, 0x5A000000u, 0,
+                options.password.c_str());
   for (size_t i = kEncryptionHeaderSize; i < stored.size(); ++i) {
     UpdateKeys(keys, static_cast<uint8_t>(stored[i] ^ DecryptByte(keys)));
   }
