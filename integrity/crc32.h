@@ -3,9 +3,14 @@
 
 #include "platform/types.h"
 
-// 256 entries in a heap block of kCrcTableBlockSize bytes; BuildCrcTable fills it.
+// kCrcTableEntries entries at the start of a heap block of kCrcTableBlockSize
+// bytes; BuildCrcTable fills them. The block keeps the size it has always had,
+// one word more than the table: that word is never written or read.
 extern uint32_t* crcTable;
-const int32_t kCrcTableBlockSize = 1028;
+const uint32_t kCrcTableEntries = 256;
+const int32_t kCrcTableSpareBytes = 4;
+const int32_t kCrcTableBlockSize =
+    static_cast<int32_t>(kCrcTableEntries * sizeof(uint32_t)) + kCrcTableSpareBytes;
 
 void BuildCrcTable();
 // Allocates and builds crcTable (and the tables that speed up UpdateCrcBuffer)
