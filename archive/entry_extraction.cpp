@@ -152,7 +152,7 @@ bool DecodeEntryData(int32_t dataSize) {
 EntryOutcome WriteEntryFile(Walk& walk, int32_t dataSize) {
   WalkTexts& t = *walk.texts;
   const char* writtenPath = t.fullPath;
-  FileHandle file = CreateNewFile(t.folderPath, t.fullPath);
+  FileHandle file = CreateNewFile(t.fullPath);
   if (file == kInvalidFile) {
     // A name taken since the walk found it free counts as existing.
     if (extraction.writePolicy == kSkipExisting && NameExists(t.fullPath)) {

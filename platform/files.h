@@ -9,11 +9,10 @@
 FileHandle OpenFileForReading(const char* path);
 // Creates the file, or truncates it when it exists, for writing; others may write too.
 FileHandle CreateOutputFile(const char* path);
-// Creates the file at path, whose folder is entryFolder, and opens it for
-// writing, only when nothing of that name exists (no file, folder or link): it
-// never replaces anything. kInvalidFile when the name is taken or the file
-// cannot be made.
-FileHandle CreateNewFile(const char* entryFolder, const char* path);
+// Creates the file at path and opens it for writing, only when nothing of that
+// name exists (no file, folder or link): it never replaces anything.
+// kInvalidFile when the name is taken or the file cannot be made.
+FileHandle CreateNewFile(const char* path);
 // Ends what the platform keeps of the folders of a walk's entries (POSIX holds
 // the folder of the last entry open for the next one): the next entry finds its
 // folder anew. The walk calls it when it starts, when an entry fails and when it ends.

@@ -32,7 +32,7 @@ int TakeLastFileError() {
   return error;
 }
 
-// The temporary file in flight, kept where a signal handler may read it: a name
+// The output file in flight, kept where a signal handler may read it: a name
 // relative to a folder's descriptor (or to the current folder).
 static char inFlightName[4096];
 static volatile int inFlightFolder = AT_FDCWD;
@@ -131,8 +131,8 @@ struct ParentFolder {
 // written at a time.
 struct OutputFolder {
   int fd = -1;
-  std::string path;       // the folder's POSIX path, as it was opened
-  std::string temporary;  // the name of the file in flight in it; empty when none
+  std::string path;      // the folder's POSIX path, as it was opened
+  std::string inFlight;  // the name of the file in flight in it; empty when none
 };
 OutputFolder outputFolder;
 
@@ -145,7 +145,7 @@ const size_t kOpenFoldersKept = 128;
 
 void CloseOutputFolder() {
   // A file still in flight is noted by this folder's descriptor.
-  if (!outputFolder.temporary.empty()) hasInFlightPath = 0;
+  if (!outputFolder.inFlight.empty()) hasInFlightPath = 0;
   for (const auto& folder : openFolders) close(folder.second);
   openFolders.clear();
   outputFolder = OutputFolder();
@@ -167,7 +167,7 @@ int OutputFolderAt(const std::string& folderPath) {
   }
   outputFolder.fd = fd;
   outputFolder.path = folderPath;
-  outputFolder.temporary.clear();
+  outputFolder.inFlight.clear();
   return fd;
 }
 
@@ -184,7 +184,7 @@ int CreateInOutputFolder(const char* name) {
   int error = errno;
   if (fd >= 0) {
     SetInFlight(outputFolder.fd, name);
-    outputFolder.temporary = name;
+    outputFolder.inFlight = name;
   }
   int state = creationState.exchange(kNotMaking);
   if (state >= kDeferredSignalBase) EndByInterruption(state - kDeferredSignalBase);
@@ -195,7 +195,7 @@ int CreateInOutputFolder(const char* name) {
 // The in-flight file is gone or has its name: nothing is left to remove.
 void ForgetFileInFlight() {
   hasInFlightPath = 0;
-  outputFolder.temporary.clear();
+  outputFolder.inFlight.clear();
 }
 
 }  // namespace
@@ -241,6 +241,14 @@ FileHandle CreateOutputFile(const char* path) {
   return fd;
 }
 
+// The folder part of a POSIX path, as ParentFolder takes it.
+static std::string FolderPart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".")
+         : slash == 0               ? std::string("/")
+                                    : path.substr(0, slash);
+}
+
 // The sink of a walk that discards its output.
 static FileHandle OpenSink() {
   int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -259,18 +267,14 @@ static void MakeNameAppear(const std::string& path) {
   posixFaults.nameAppears.clear();
 }
 
-FileHandle CreateNewFile(const char* folder, const char* path) {
+FileHandle CreateNewFile(const char* path) {
   // Discarded output always goes to the sink, as a temporary file.
   if (posixOutputMode.discard) return kInvalidFile;
   std::string posixPath = ToPosixPath(path);
   if (!posixFaults.nameAppears.empty()) MakeNameAppear(posixPath);
-  std::string folderPath = ToPosixPath(folder);
   size_t slash = posixPath.rfind('/');
-  // The folder the walk names is the folder of the path.
-  if (slash == std::string::npos || posixPath.compare(0, slash, folderPath) != 0 ||
-      slash != folderPath.size()) {
-    return kInvalidFile;
-  }
+  if (slash == std::string::npos) return kInvalidFile;
+  std::string folderPath = FolderPart(posixPath);
   if (OutputFolderAt(folderPath) < 0) {
     NoteFileError(errno);
     return kInvalidFile;
@@ -322,17 +326,9 @@ FileHandle CreateTemporaryFile(const char*, const char* folder, char* temporaryP
 }
 
 // True when path is the file in flight in the output folder.
-static bool IsOutputTemporary(const std::string& path) {
-  return outputFolder.fd >= 0 && !outputFolder.temporary.empty() &&
-         path == outputFolder.path + "/" + outputFolder.temporary;
-}
-
-// The folder part of a POSIX path, as ParentFolder takes it.
-static std::string FolderPart(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".")
-         : slash == 0               ? std::string("/")
-                                    : path.substr(0, slash);
+static bool IsFileInFlight(const std::string& path) {
+  return outputFolder.fd >= 0 && !outputFolder.inFlight.empty() &&
+         path == outputFolder.path + "/" + outputFolder.inFlight;
 }
 
 bool MoveOverFile(const char* from, const char* to) {
@@ -349,8 +345,8 @@ bool MoveOverFile(const char* from, const char* to) {
   // standing at that name is replaced, not followed.
   bool moved;
   std::string targetName = target.substr(target.rfind('/') + 1);
-  if (IsOutputTemporary(source) && FolderPart(target) == outputFolder.path) {
-    moved = renameat(outputFolder.fd, outputFolder.temporary.c_str(), outputFolder.fd,
+  if (IsFileInFlight(source) && FolderPart(target) == outputFolder.path) {
+    moved = renameat(outputFolder.fd, outputFolder.inFlight.c_str(), outputFolder.fd,
                      targetName.c_str()) == 0;
   } else {
     ParentFolder sourceFolder(source);
@@ -363,7 +359,7 @@ bool MoveOverFile(const char* from, const char* to) {
     NoteFileError(errno);
     return false;
   }
-  if (IsOutputTemporary(source)) ForgetFileInFlight();
+  if (IsFileInFlight(source)) ForgetFileInFlight();
   return true;
 }
 
@@ -371,9 +367,9 @@ bool DeleteOneFile(const char* path) {
   if (posixOutputMode.discard) return true;
   std::string posixPath = ToPosixPath(path);
   bool deleted;
-  bool inFlight = IsOutputTemporary(posixPath);
+  bool inFlight = IsFileInFlight(posixPath);
   if (inFlight) {
-    deleted = unlinkat(outputFolder.fd, outputFolder.temporary.c_str(), 0) == 0;
+    deleted = unlinkat(outputFolder.fd, outputFolder.inFlight.c_str(), 0) == 0;
   } else {
     ParentFolder folder(posixPath);
     deleted = folder.fd >= 0 && unlinkat(folder.fd, folder.name.c_str(), 0) == 0;

@@ -18,7 +18,7 @@ static FileHandle OpenForWriting(const char* path, DWORD disposition) {
 
 FileHandle CreateOutputFile(const char* path) { return OpenForWriting(path, CREATE_ALWAYS); }
 
-FileHandle CreateNewFile(const char*, const char* path) { return OpenForWriting(path, CREATE_NEW); }
+FileHandle CreateNewFile(const char* path) { return OpenForWriting(path, CREATE_NEW); }
 
 // Another name of the "qpXXXX.tmp" form is tried when one is in use.
 static bool NameInUse(const char* path) {
@@ -59,7 +59,7 @@ FileHandle CreateTemporaryFile(const char* targetFolder, const char*, char* temp
       // Digits cut off with the name are not written over its end.
       if (i < room - kNumberStart) digits[i] = kHexDigits[number & 0xF];
     }
-    FileHandle file = CreateNewFile(nullptr, temporaryPath);
+    FileHandle file = CreateNewFile(temporaryPath);
     if (file != kInvalidFile) return file;
     if (!NameInUse(temporaryPath)) break;
   }

@@ -109,9 +109,10 @@ FileHandle CreateOutputFile(const char* path) {
   return FromHandle(file);
 }
 
-FileHandle CreateNewFile(const char* folder, const char* path) {
-  // Discarded output always goes to the sink, as a temporary file.
-  if (posixOutputMode.discard || PassesReparsePoint(folder, true)) return kInvalidFile;
+FileHandle CreateNewFile(const char* path) {
+  // Discarded output always goes to the sink, as a temporary file. No reparse
+  // point on the way to the file; one at its name makes CREATE_NEW refuse.
+  if (posixOutputMode.discard || PassesReparsePoint(path, false)) return kInvalidFile;
   AcquireSRWLockExclusive(&creationLock);
   HANDLE file =
       CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,

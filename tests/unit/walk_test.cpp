@@ -119,6 +119,13 @@ ZipEntrySpec WrongCrc(const std::string& name, const std::string& data) {
   return entry;
 }
 
+// A stored entry whose name is marked as UTF-8 (general purpose bit 11).
+ZipEntrySpec Utf8Named(const std::string& name, const std::string& data) {
+  ZipEntrySpec entry = Entry(name, data, kStored);
+  entry.flags = kUtf8NameFlag;
+  return entry;
+}
+
 ZipEntrySpec Streamed(ZipEntrySpec entry) {
   entry.streamed = true;
   return entry;
@@ -532,11 +539,6 @@ TEST_F(WalkTest, NamesThatOnlyLookDangerousAreExtracted) {
 // ANSI code page, 1252 on the host; one it cannot hold is listed as it stands and
 // refused, and conversion never makes a name the check would have refused.
 TEST_F(WalkTest, Utf8NamesAreListedAndWrittenInTheAnsiCodePage) {
-  auto utf8 = [](const std::string& name, const std::string& data) {
-    ZipEntrySpec entry = Entry(name, data, kStored);
-    entry.flags = kUtf8NameFlag;
-    return entry;
-  };
   std::string raw = "dos-na\x8Bve.txt";
   ZipEntrySpec recorded = Entry(raw, "recorded", kStored);
   recorded.extra = UnicodePathRecord(raw, "record-na\xC3\xAFve.txt");
@@ -544,8 +546,8 @@ TEST_F(WalkTest, Utf8NamesAreListedAndWrittenInTheAnsiCodePage) {
   std::string fullWidth =
       "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8F"
       "evil.txt";
-  Open({utf8("Caf\xC3\xA9/na\xC3\xAFve.txt", "cafe"), recorded, utf8(japanese, "jp"),
-        utf8(fullWidth, "evil"), utf8("plain.txt", "plain")});
+  Open({Utf8Named("Caf\xC3\xA9/na\xC3\xAFve.txt", "cafe"), recorded, Utf8Named(japanese, "jp"),
+        Utf8Named(fullWidth, "evil"), Utf8Named("plain.txt", "plain")});
   ListWalk();
   EXPECT_EQ(dialog.entries.names,
             (std::vector<std::string>{"Caf\xE9/na\xEFve.txt", "plain.txt", "record-na\xEFve.txt",
@@ -567,11 +569,6 @@ TEST_F(WalkTest, Utf8NamesAreListedAndWrittenInTheAnsiCodePage) {
 // from the system code page; only what the check refuses on characters is refused.
 TEST_F(WalkTest, OnAUtf8ProcessEveryNameIsWrittenInUtf8) {
   ScopedCodePages codePages(kUtf8CodePage, 1252);
-  auto utf8 = [](const std::string& name, const std::string& data) {
-    ZipEntrySpec entry = Entry(name, data, kStored);
-    entry.flags = kUtf8NameFlag;
-    return entry;
-  };
   std::string raw = "dos-na\x8Bve.txt";
   ZipEntrySpec recorded = Entry(raw, "recorded", kStored);
   recorded.extra = UnicodePathRecord(raw, "record-\xCE\xA9.txt");
@@ -580,8 +577,9 @@ TEST_F(WalkTest, OnAUtf8ProcessEveryNameIsWrittenInUtf8) {
   const std::string fullWidth = "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8Fx";
   const std::string port = "COM\xC2\xB9.txt";
   const std::string notUtf8 = "caf\xE9.txt";
-  Open({utf8(omega, "omega"), utf8(japanese, "emoji"), Entry("Caf\xE9.txt", "cafe", kStored),
-        recorded, utf8(fullWidth, "full"), utf8(port, "port"), utf8(notUtf8, "bad")});
+  Open({Utf8Named(omega, "omega"), Utf8Named(japanese, "emoji"),
+        Entry("Caf\xE9.txt", "cafe", kStored), recorded, Utf8Named(fullWidth, "full"),
+        Utf8Named(port, "port"), Utf8Named(notUtf8, "bad")});
   ListWalk();
   ListSetSel(List(), true, -1);
   ExtractWalk();
